@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+class QPagedPaintDevice;
+
+// The one seam for everything modal. Logic and widgets ask it; production shows real dialogs
+// (TWidgetUi), tests install a scripted fake that records texts and answers questions.
+class TUi {
+public:
+    virtual ~TUi();
+
+    // A plain message box with the application title and an OK button.
+    virtual void message(const QString &text) = 0;
+    // A Yes/No question with a question icon, titled "询问". True for Yes.
+    virtual bool question(const QString &text) = 0;
+    // The default error display: the error's text with the application title.
+    virtual void error(const QString &text) = 0;
+    // File and folder choosers; an empty result means cancelled.
+    virtual QString saveFileName(const QString &caption, const QString &dir,
+                                 const QString &filter) = 0;
+    virtual QString folder(const QString &caption, const QString &dir) = 0;
+    // Opens a document with the desktop's associated program.
+    virtual void openDocument(const QUrl &url) = 0;
+    // A modal print preview of pages drawn by render onto a paged device (printer or PDF);
+    // returns when the preview is closed.
+    virtual void printPreview(const QString &title,
+                              const std::function<void(QPagedPaintDevice &)> &render) = 0;
+
+    static TUi &get();
+    // Installs ui as the process-wide seam (not owned); nullptr restores nothing.
+    static void install(TUi *ui);
+};
+
+// The text of the application title, used by every message box.
+QString applicationTitle();

@@ -1,0 +1,43 @@
+#include "db/TDemoDM.h"
+
+#include "db/db_config.h"
+
+#include <QFileInfo>
+
+TDemoDM::TDemoDM(const QString &programDir, QObject *parent)
+    : QObject(parent), m_programDir(programDir)
+{
+    auto getter = [this]() -> db::Database & { return db(); };
+    P_OrderDADS = new TQueryModel(getter, this);
+    ADOQuery2 = new TQueryModel(getter, this);
+    ADOQuery1 = new TQueryModel(getter, this);
+    qsp = new TQueryModel(getter, this);
+    qzg = new TQueryModel(getter, this);
+    qxm = new TQueryModel(getter, this);
+    qlshz = new TQueryModel(getter, this);
+    qkdst = new TQueryModel(getter, this);
+}
+
+TDemoDM::~TDemoDM() = default;
+
+void TDemoDM::open()
+{
+    close();
+    const QString path = db::databasePath(m_programDir);
+    // sqlite would create a missing file; the program must find the delivered one instead.
+    if (!QFileInfo(path).isFile())
+        throw db::DbError(QStringLiteral("%1 not found").arg(path));
+    m_db = std::make_unique<db::Database>(path, db::databasePassword());
+}
+
+void TDemoDM::close()
+{
+    m_db.reset();
+}
+
+db::Database &TDemoDM::db()
+{
+    if (!m_db)
+        throw db::DbError(QStringLiteral("The database is not open"));
+    return *m_db;
+}

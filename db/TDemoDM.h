@@ -1,0 +1,37 @@
+#pragma once
+
+#include "db/database.h"
+#include "db/query_model.h"
+
+#include <QObject>
+#include <memory>
+
+// The data module: owns the one database connection and the data sets that grids show.
+class TDemoDM : public QObject {
+    Q_OBJECT
+public:
+    explicit TDemoDM(const QString &programDir, QObject *parent = nullptr);
+    ~TDemoDM() override;
+
+    // Opens vyqDemo.mdb beside the program (closing first). Throws db::DbError when the file
+    // is missing, the key is wrong or the file is no database.
+    void open();
+    void close();
+    bool isOpen() const { return bool(m_db); }
+    db::Database &db(); // throws when closed
+    QString programDir() const { return m_programDir; }
+
+    // Data sets shown by grids (names as the grids know them).
+    TQueryModel *P_OrderDADS; // current receipt list
+    TQueryModel *ADOQuery2;   // customer lookup
+    TQueryModel *ADOQuery1;   // project lookup
+    TQueryModel *qsp;         // customers of the master-data page
+    TQueryModel *qzg;         // operators of the master-data page
+    TQueryModel *qxm;         // project names of the master-data page
+    TQueryModel *qlshz;       // history query result
+    TQueryModel *qkdst;       // print staging rows
+
+private:
+    QString m_programDir;
+    std::unique_ptr<db::Database> m_db;
+};

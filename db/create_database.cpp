@@ -1,0 +1,48 @@
+#include "db/create_database.h"
+
+#include "db/database.h"
+#include "db/password_hash.h"
+#include "db/schema_sql.h"
+
+#include <QFile>
+
+namespace db {
+
+void createDatabase(const QString &path, const QString &key, const QString &operatorPassword)
+{
+    if (QFile::exists(path))
+        throw DbError(QStringLiteral("%1 already exists").arg(path));
+    try {
+        Database d(path, key, Database::OpenMode::Create);
+        Transaction t(d);
+        d.execScript(QString::fromUtf8(kSchemaSql));
+        struct Tier {
+            const char *name;
+            double qs, js, dj;
+        };
+        const Tier tiers[] = {{"第一档", 0, 180, 0.52}, {"第二档", 180, 280, 0.05},
+                              {"第三档", 280, 0, 0.3}};
+        Statement tier(d, QStringLiteral("insert into csszb(nr,qs,js,dj) values(:nr,:qs,:js,:dj)"));
+        for (const Tier &x : tiers) {
+            tier.bind(QStringLiteral("nr"), QString::fromUtf8(x.name))
+                .bind(QStringLiteral("qs"), x.qs)
+                .bind(QStringLiteral("js"), x.js)
+                .bind(QStringLiteral("dj"), x.dj);
+            tier.exec();
+            tier.reset();
+        }
+        d.exec(QStringLiteral("insert into sjxhb(lbmc,sjxh) values(:lbmc,0)"),
+               {{QStringLiteral("lbmc"), QStringLiteral("销售单")}});
+        d.exec(QStringLiteral("insert into zgxxb(zgxm,py,mm,bz) values(:zgxm,:py,:mm,:bz)"),
+               {{QStringLiteral("zgxm"), QStringLiteral("管理员")},
+                {QStringLiteral("py"), QStringLiteral("001")},
+                {QStringLiteral("mm"), hashPassword(operatorPassword)},
+                {QStringLiteral("bz"), QStringLiteral("主管")}});
+        t.commit();
+    } catch (...) {
+        QFile::remove(path); // never leave a half-made database that the program would open
+        throw;
+    }
+}
+
+} // namespace db

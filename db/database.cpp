@@ -1,0 +1,293 @@
+#include "db/database.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <cmath>
+#include <sqlite3.h>
+
+namespace db {
+
+DbError::DbError(const QString &message, int code)
+    : std::runtime_error(message.toStdString()), m_message(message), m_code(code)
+{
+}
+
+// ---------------------------------------------------------------- Database
+
+Database::Database(const QString &path, const QString &key, OpenMode mode) : m_path(path)
+{
+    const int flags = SQLITE_OPEN_READWRITE |
+                      (mode == OpenMode::Create ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                                 : QStringLiteral("out of memory");
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw DbError(msg, rc);
+    }
+    sqlite3_busy_timeout(m_db, 3000);
+    const QByteArray k = key.toUtf8();
+    rc = sqlite3_key(m_db, k.constData(), k.size());
+    if (rc == SQLITE_OK) {
+        // The key is only tried by the first read: fail here, not in the middle of a feature.
+        char *err = nullptr;
+        rc = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
+        sqlite3_free(err);
+    }
+    if (rc != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw DbError(msg, rc);
+    }
+    // Lower cost for large deletes (archive); the rows are encrypted anyway.
+    sqlite3_exec(m_db, "PRAGMA secure_delete=OFF; PRAGMA cache_size=-32768;", nullptr, nullptr,
+                 nullptr);
+}
+
+Database::~Database()
+{
+    sqlite3_close_v2(m_db);
+}
+
+void Database::raise(int rc) const
+{
+    throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)), rc);
+}
+
+void Database::execScript(const QString &sql)
+{
+    char *err = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(err);
+        throw DbError(msg, rc);
+    }
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantMap &params)
+{
+    Statement st(*this, sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        st.bind(it.key(), it.value());
+    return st.next() ? st.value(0) : QVariant();
+}
+
+int Database::exec(const QString &sql, const QVariantMap &params)
+{
+    Statement st(*this, sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        st.bind(it.key(), it.value());
+    return st.exec();
+}
+
+qint64 Database::lastInsertId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+bool Database::inTransaction() const
+{
+    return sqlite3_get_autocommit(m_db) == 0;
+}
+
+// ---------------------------------------------------------------- Statement
+
+Statement::Statement(Database &db, const QString &sql) : m_db(db)
+{
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &m_stmt,
+                                      nullptr);
+    if (rc != SQLITE_OK)
+        db.raise(rc);
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+Statement &Statement::bind(const QString &name, const QVariant &value)
+{
+    const QByteArray key = ':' + name.toUtf8();
+    const int idx = sqlite3_bind_parameter_index(m_stmt, key.constData());
+    if (idx == 0)
+        throw DbError(QStringLiteral("Parameter %1 not found").arg(name));
+    int rc = SQLITE_OK;
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        rc = sqlite3_bind_null(m_stmt, idx);
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::Bool:
+        rc = sqlite3_bind_int64(m_stmt, idx, value.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        rc = sqlite3_bind_double(m_stmt, idx, value.toDouble());
+        break;
+    case QMetaType::QDateTime: {
+        const QByteArray t =
+            value.toDateTime().toString(QLatin1String(kDateTimeFormat)).toUtf8();
+        rc = sqlite3_bind_text(m_stmt, idx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::QDate: {
+        const QByteArray t = value.toDate()
+                                 .startOfDay()
+                                 .toString(QLatin1String(kDateTimeFormat))
+                                 .toUtf8();
+        rc = sqlite3_bind_text(m_stmt, idx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        if (value.isNull() && value.typeId() != QMetaType::QString) {
+            rc = sqlite3_bind_null(m_stmt, idx);
+            break;
+        }
+        const QByteArray t = value.toString().toUtf8();
+        rc = sqlite3_bind_text(m_stmt, idx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    }
+    }
+    if (rc != SQLITE_OK)
+        m_db.raise(rc);
+    return *this;
+}
+
+Statement &Statement::bindCurrency(const QString &name, double value)
+{
+    return bind(name, std::round(value * 10000.0) / 10000.0);
+}
+
+bool Statement::next()
+{
+    if (m_done)
+        return false;
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    m_done = true;
+    if (rc != SQLITE_DONE)
+        m_db.raise(rc);
+    return false;
+}
+
+int Statement::exec()
+{
+    while (next()) {
+    }
+    return sqlite3_changes(m_db.handle());
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+    m_done = false;
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QString Statement::columnName(int i) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+}
+
+int Statement::columnIndex(const QString &name) const
+{
+    const int n = columnCount();
+    for (int i = 0; i < n; ++i)
+        if (QString::compare(columnName(i), name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant Statement::value(int i) const
+{
+    switch (sqlite3_column_type(m_stmt, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(m_stmt, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, i));
+    case SQLITE_NULL:
+        return QVariant();
+    default: {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+        return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, i)));
+    }
+    }
+}
+
+QVariant Statement::value(const QString &name) const
+{
+    const int i = columnIndex(name);
+    if (i < 0)
+        throw DbError(QStringLiteral("Field '%1' not found").arg(name));
+    return value(i);
+}
+
+QString Statement::text(const QString &name) const
+{
+    const QVariant v = value(name);
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+double Statement::number(const QString &name) const
+{
+    return value(name).toDouble();
+}
+
+qint64 Statement::integer(const QString &name) const
+{
+    return value(name).toLongLong();
+}
+
+// ---------------------------------------------------------------- Transaction
+
+Transaction::Transaction(Database &db) : m_db(db)
+{
+    if (!db.inTransaction()) {
+        db.execScript(QStringLiteral("BEGIN IMMEDIATE"));
+        m_owner = true;
+    }
+}
+
+Transaction::~Transaction()
+{
+    if (m_owner && !m_done)
+        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit()
+{
+    if (m_owner && !m_done)
+        m_db.execScript(QStringLiteral("COMMIT"));
+    m_done = true;
+}
+
+QString likeEscape(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'%' || c == u'_' || c == u'\\')
+            out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+} // namespace db

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db {
+
+// Every database failure: carries SQLite's message (or ours) as the text users see.
+class DbError : public std::runtime_error {
+public:
+    DbError(const QString &message, int code = 0);
+    QString message() const { return m_message; }
+    int code() const { return m_code; }
+
+private:
+    QString m_message;
+    int m_code;
+};
+
+class Database;
+
+// One prepared statement. Parameters are named ":name" in the SQL text and bound by that name
+// (without the colon). Rows are read with next(); columns by name ignoring case, or by index.
+class Statement {
+public:
+    Statement(Database &db, const QString &sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    // QString → text, int/qlonglong → integer, double → real, QDateTime/QDate → text
+    // "yyyy-MM-dd HH:mm:ss", null QVariant → NULL. Throws for an unknown parameter name.
+    Statement &bind(const QString &name, const QVariant &value);
+    // A currency value: rounded to four decimals, as the column type keeps it.
+    Statement &bindCurrency(const QString &name, double value);
+
+    // Steps to the next row; false when there is none. Throws on error.
+    bool next();
+    // Runs a statement that returns no rows (or skips them); returns the changed row count.
+    int exec();
+    // Resets for another run with new bindings (bindings are kept until rebound).
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int i) const;
+    int columnIndex(const QString &name) const; // -1 when absent (case-insensitive)
+    QVariant value(int i) const;
+    QVariant value(const QString &name) const; // throws for an unknown column
+    QString text(const QString &name) const;   // NULL → empty text; numbers in general format
+    double number(const QString &name) const;  // NULL → 0
+    qint64 integer(const QString &name) const; // NULL → 0
+
+private:
+    Database &m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+    bool m_done = false;
+};
+
+// The connection. Opens an existing SQLCipher file with the given key and checks the key at
+// once (a wrong key or a foreign file shows only on the first read).
+class Database {
+public:
+    enum class OpenMode { ExistingOnly, Create };
+    Database(const QString &path, const QString &key, OpenMode mode = OpenMode::ExistingOnly);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    sqlite3 *handle() const { return m_db; }
+    QString path() const { return m_path; }
+
+    // Runs one or more statements without parameters (schema scripts, pragmas).
+    void execScript(const QString &sql);
+    // Convenience: first column of the first row, or a null QVariant when no row.
+    QVariant scalar(const QString &sql, const QVariantMap &params = {});
+    int exec(const QString &sql, const QVariantMap &params = {});
+    qint64 lastInsertId() const;
+
+    bool inTransaction() const;
+    void raise(int rc) const; // throws DbError with the connection's message
+
+private:
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+};
+
+// RAII transaction: begins IMMEDIATE on construction, rolls back in the destructor unless
+// commit() ran. Nests as a no-op inside an open transaction so that an operation can call
+// helpers that guard themselves.
+class Transaction {
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+private:
+    Database &m_db;
+    bool m_owner = false;
+    bool m_done = false;
+};
+
+// Date-times are stored as text in this format, so that comparisons with date parameters work.
+inline const char *kDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
+
+// Escapes %, _ and \ for a like pattern used with ESCAPE '\'.
+QString likeEscape(const QString &text);
+
+} // namespace db

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/TUi.h"
+
+#include <QPdfWriter>
+#include <QQueue>
+#include <QStringList>
+
+// Scripted stand-in for every modal prompt: records what would have been shown and answers
+// from queues. Installed for the lifetime of the object.
+class FakeUi : public TUi {
+public:
+    FakeUi() { TUi::install(this); }
+    ~FakeUi() override { TUi::install(nullptr); }
+
+    QStringList messages;      // message()
+    QStringList questions;     // question()
+    QStringList errors;        // error()
+    QList<QUrl> opened;        // openDocument()
+    QQueue<bool> answers;      // question() answers; No when empty
+    QQueue<QString> fileNames; // saveFileName() answers; empty (cancel) when empty
+    QQueue<QString> folders;   // folder() answers
+    int previews = 0;
+    QString previewPdf; // when set, printPreview() renders into this PDF file
+
+    void message(const QString &text) override { messages << text; }
+    bool question(const QString &text) override
+    {
+        questions << text;
+        return answers.isEmpty() ? false : answers.dequeue();
+    }
+    void error(const QString &text) override { errors << text; }
+    QString saveFileName(const QString &, const QString &, const QString &) override
+    {
+        return fileNames.isEmpty() ? QString() : fileNames.dequeue();
+    }
+    QString folder(const QString &, const QString &) override
+    {
+        return folders.isEmpty() ? QString() : folders.dequeue();
+    }
+    void openDocument(const QUrl &url) override { opened << url; }
+    void printPreview(const QString &,
+                      const std::function<void(QPagedPaintDevice &)> &render) override
+    {
+        ++previews;
+        if (!previewPdf.isEmpty()) {
+            QPdfWriter pdf(previewPdf);
+            render(pdf);
+        }
+    }
+    // Everything shown, in one list, for asserting "nothing was said".
+    QStringList all() const { return messages + questions + errors; }
+};
