@@ -1,0 +1,73 @@
+#include "app/TGlobal.h"
+
+#include "app/ini_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+TGlobal *g_instance = nullptr;
+const QString kReadSection = QStringLiteral("judge");
+const QString kWriteSection = QStringLiteral("Judge");
+} // namespace
+
+// In the order in which they are read and written.
+const TGlobal::Key TGlobal::kKeys[12] = {
+    {"str_zg", &TGlobal::str_zg, ""},
+    {"str_kj", &TGlobal::str_kj, ""},
+    {"str_skr", &TGlobal::str_skr, ""},
+    {"str_bt", &TGlobal::str_bt, ""},
+    {"str_qy", &TGlobal::str_qy, ""},
+    {"strsjlx", &TGlobal::strsjlx, "普通收据"},
+    {"strdyf", &TGlobal::strdyf, "N"},
+    {"str_dj", &TGlobal::str_dj, "0"},
+    {"str_tpr", &TGlobal::str_tpr, ""},
+    {"str_cbhd", &TGlobal::str_cbhd, ""},
+    {"str_ydlx", &TGlobal::str_ydlx, "乡村居民生活用电"},
+    {"strptdy", &TGlobal::strptdy, "Y"},
+};
+
+TGlobal::TGlobal(const QString &iniPath) : m_path(iniPath)
+{
+    load();
+}
+
+QString TGlobal::iniPathFor(const QString &programFile)
+{
+    const QFileInfo fi(programFile);
+    const QString name = fi.fileName();
+    const int dot = name.lastIndexOf(u'.');
+    const QString base = dot > 0 ? name.left(dot) : name;
+    return fi.absoluteDir().filePath(base + QStringLiteral(".ini"));
+}
+
+void TGlobal::load()
+{
+    TIniFile ini(m_path);
+    ini.load();
+    for (const Key &k : kKeys)
+        this->*k.field = ini.value(kReadSection, QString::fromLatin1(k.name),
+                                   QString::fromUtf8(k.fallback));
+}
+
+void TGlobal::save() const
+{
+    // Re-read first so keys and sections written by others (or by hand) survive.
+    TIniFile ini(m_path);
+    ini.load();
+    for (const Key &k : kKeys) {
+        // A section header written in another case is found and reused as it stands.
+        ini.setValue(kWriteSection, QString::fromLatin1(k.name), this->*k.field);
+    }
+    ini.save();
+}
+
+TGlobal &TGlobal::instance()
+{
+    return *g_instance;
+}
+
+void TGlobal::setInstance(TGlobal *g)
+{
+    g_instance = g;
+}
