@@ -1,0 +1,240 @@
+#include "entry/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace numtext {
+
+TConvertError::TConvertError(const QString &text)
+    : std::runtime_error(
+          QStringLiteral("'%1' is not a valid floating point value").arg(text).toStdString()),
+      m_text(text), m_message(QStringLiteral("'%1' is not a valid floating point value").arg(text))
+{
+}
+
+namespace {
+
+bool isDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The value rounded to 15 significant digits: its digits without trailing zeros and the
+// decimal exponent of the first digit. Only for finite non-zero values.
+struct Decimal15 {
+    char digits[16];
+    int count;
+    int exponent;
+    bool negative;
+};
+
+Decimal15 decompose(double value)
+{
+    Decimal15 d{};
+    d.negative = std::signbit(value);
+    // "d.dddddddddddddde±xxx": correctly rounded from the binary value.
+    char buf[40];
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14);
+    const char *end = res.ptr;
+    const char *e = static_cast<const char *>(std::memchr(buf, 'e', end - buf));
+    d.count = 0;
+    for (const char *p = buf; p < e; ++p) {
+        if (*p != '.')
+            d.digits[d.count++] = *p;
+    }
+    while (d.count > 1 && d.digits[d.count - 1] == '0')
+        --d.count;
+    d.digits[d.count] = '\0';
+    int exponent = 0;
+    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), end, exponent);
+    d.exponent = exponent;
+    return d;
+}
+
+QString nonFinite(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+}
+
+} // namespace
+
+bool parse(const QString &text, double *value)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && text.at(i) == u' ')
+        ++i;
+    qsizetype end = n;
+    while (end > i && text.at(end - 1) == u' ')
+        --end;
+
+    // Validate the whole form first and copy it as plain ASCII for the conversion, which
+    // takes no locale into account.
+    QByteArray ascii;
+    ascii.reserve(end - i);
+    bool negative = false;
+    if (i < end && (text.at(i) == u'+' || text.at(i) == u'-')) {
+        negative = text.at(i) == u'-';
+        ++i;
+    }
+    int mantissaDigits = 0;
+    bool point = false;
+    for (; i < end; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (isDigit(c)) {
+            ++mantissaDigits;
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+        ascii.append(char(c));
+    }
+    if (mantissaDigits == 0)
+        return false;
+    if (i < end && (text.at(i) == u'e' || text.at(i) == u'E')) {
+        ascii.append('e');
+        ++i;
+        if (i < end && (text.at(i) == u'+' || text.at(i) == u'-')) {
+            ascii.append(char(text.at(i).unicode()));
+            ++i;
+        }
+        int exponentDigits = 0;
+        for (; i < end && isDigit(text.at(i).unicode()); ++i) {
+            ascii.append(char(text.at(i).unicode()));
+            ++exponentDigits;
+        }
+        if (exponentDigits == 0)
+            return false;
+    }
+    if (i != end)
+        return false;
+
+    double result = 0;
+    const auto res = std::from_chars(ascii.constData(), ascii.constData() + ascii.size(), result,
+                                     std::chars_format::general);
+    if (res.ec == std::errc::result_out_of_range) {
+        // A magnitude too small for a double reads as zero; one too large is not a number
+        // any field can hold.
+        if (!ascii.contains("e-"))
+            return false;
+        result = 0;
+    } else if (res.ec != std::errc() || res.ptr != ascii.constData() + ascii.size()) {
+        return false;
+    }
+    if (!std::isfinite(result))
+        return false;
+    *value = negative ? -result : result;
+    return true;
+}
+
+double toDouble(const QString &text)
+{
+    double value = 0;
+    if (!parse(text, &value))
+        throw TConvertError(text);
+    return value;
+}
+
+QString general(double value)
+{
+    if (!std::isfinite(value))
+        return nonFinite(value);
+    if (value == 0)
+        return QStringLiteral("0");
+    const Decimal15 d = decompose(value);
+    QString out;
+    out.reserve(24);
+    if (d.negative)
+        out += u'-';
+    if (d.exponent < -5 || d.exponent >= 15) {
+        out += QLatin1Char(d.digits[0]);
+        if (d.count > 1) {
+            out += u'.';
+            out += QLatin1String(d.digits + 1, d.count - 1);
+        }
+        out += u'E';
+        out += QString::number(d.exponent);
+    } else if (d.exponent < 0) {
+        out += QStringLiteral("0.");
+        out += QString(-d.exponent - 1, u'0');
+        out += QLatin1String(d.digits, d.count);
+    } else {
+        const int intDigits = d.exponent + 1;
+        if (d.count <= intDigits) {
+            out += QLatin1String(d.digits, d.count);
+            out += QString(intDigits - d.count, u'0');
+        } else {
+            out += QLatin1String(d.digits, intDigits);
+            out += u'.';
+            out += QLatin1String(d.digits + intDigits, d.count - intDigits);
+        }
+    }
+    return out;
+}
+
+double r2(double value)
+{
+    const double scaled = value * 100.0;
+    double rounded = std::round(scaled); // ties away from zero…
+    if (std::fabs(scaled - std::trunc(scaled)) == 0.5)
+        rounded = 2.0 * std::round(scaled / 2.0); // …except exact ties, which go to even
+    return rounded / 100.0;
+}
+
+QString fixed2(double value)
+{
+    if (!std::isfinite(value))
+        return nonFinite(value);
+    if (value == 0)
+        return QStringLiteral("0.00");
+    const Decimal15 d = decompose(value);
+    // Digits of the value as an integer number of hundredths, rounded half up on the next
+    // digit of the 15-digit form.
+    QByteArray cents;
+    const int keep = d.exponent + 3; // digits up to the hundredths
+    bool roundUp = false;
+    if (keep > 0) {
+        for (int k = 0; k < keep; ++k)
+            cents.append(k < d.count ? d.digits[k] : '0');
+        roundUp = keep < d.count && d.digits[keep] >= '5';
+    } else {
+        cents = "0";
+        roundUp = keep == 0 && d.digits[0] >= '5';
+    }
+    if (roundUp) {
+        int k = cents.size() - 1;
+        while (k >= 0 && cents[k] == '9') {
+            cents[k] = '0';
+            --k;
+        }
+        if (k < 0)
+            cents.prepend('1');
+        else
+            cents[k] = char(cents[k] + 1);
+    }
+    while (cents.size() < 3)
+        cents.prepend('0');
+    const bool zero = cents.count('0') == cents.size();
+    QString out;
+    if (d.negative && !zero)
+        out += u'-';
+    out += QLatin1String(cents.constData(), cents.size() - 2);
+    out += u'.';
+    out += QLatin1String(cents.constData() + cents.size() - 2, 2);
+    return out;
+}
+
+QString serialText(qint64 n)
+{
+    if (n < 0)
+        return QString::number(n);
+    return QString::number(n).rightJustified(8, u'0');
+}
+
+} // namespace numtext
