@@ -1,0 +1,59 @@
+#include "app/widgets/THelpPage.h"
+
+#include "app/TUi.h"
+#include "db/db_config.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+THelpPage::THelpPage(QWidget *parent) : QWidget(parent)
+{
+    const auto button = [this](const QString &text, const char *name) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setMinimumSize(160, 48);
+        return b;
+    };
+    SpeedButton27 = button(QStringLiteral("在线帮助"), "SpeedButton27");
+    SpeedButton28 = button(QStringLiteral("打开帮助文档"), "SpeedButton28");
+    SpeedButton35 = button(QStringLiteral("修改单据模版"), "SpeedButton35");
+    SpeedButton36 = button(QStringLiteral("数据备份"), "SpeedButton36");
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(SpeedButton27, 0, 0);
+    grid->addWidget(SpeedButton28, 0, 1);
+    grid->addWidget(SpeedButton35, 1, 0);
+    grid->addWidget(SpeedButton36, 1, 1);
+    grid->setRowStretch(2, 1);
+    grid->setColumnStretch(2, 1);
+}
+
+void showSupportDialog(QWidget *parent, const QString &programDir, const QString &iniPath)
+{
+    QDialog dlg(parent);
+    dlg.setObjectName(QStringLiteral("TSupportDialog"));
+    dlg.setWindowTitle(QStringLiteral("技术支持"));
+    auto *text = new QLabel(&dlg);
+    text->setTextFormat(Qt::RichText);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text->setText(
+        QStringLiteral("<h3>%1</h3>"
+                       "<p>版本 %2</p>"
+                       "<p>数据库文件：%3<br>设置文件：%4<br>单据模版：%5</p>"
+                       "<p>使用中遇到问题，请先阅读“打开帮助文档”中的操作说明；"
+                       "数据请定期用“数据备份”保存到其它磁盘。</p>")
+            .arg(applicationTitle(), QStringLiteral(HQ_VERSION),
+                 QDir::toNativeSeparators(db::databasePath(programDir)),
+                 QDir::toNativeSeparators(iniPath),
+                 QDir::toNativeSeparators(QDir(programDir).filePath(QStringLiteral("report")))));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dlg);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    auto *layout = new QVBoxLayout(&dlg);
+    layout->addWidget(text);
+    layout->addWidget(buttons);
+    dlg.exec();
+}

@@ -1,0 +1,222 @@
+#include "app/widgets/TOrderForm.h"
+
+#include "app/TGlobal.h"
+#include "app/TUi.h"
+#include "app/widgets/TFormdl.h"
+#include "app/widgets/TFormmmxg.h"
+#include "app/widgets/THelpPage.h"
+#include "app/widgets/THqApplication.h"
+#include "db/TDemoDM.h"
+#include "entry/number_text.h"
+#include "entry/serial_store.h"
+#include "entry/widgets/TEntryPage.h"
+#include "entry/widgets/TOrvoExComboBox.h"
+#include "history/widgets/THistoryPage.h"
+#include "master/operator_store.h"
+#include "master/tier_store.h"
+#include "master/widgets/TMasterPage.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+TOrderForm::TOrderForm(TGlobal &settings, TDemoDM &dm, QWidget *parent)
+    : QWidget(parent), m_settings(settings), m_dm(dm)
+{
+    setObjectName(QStringLiteral("OrderForm"));
+    setWindowTitle(applicationTitle());
+    setFont(QFont(QStringLiteral("宋体"), 9));
+    resize(969, 717);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setDocumentMode(true); // flat tabs
+    TabSheet1 = new TEntryPage(PageControl1);
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    TabSheet2 = new TMasterPage(PageControl1);
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    TabSheet3 = new THistoryPage(PageControl1);
+    TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
+    TabSheet4 = new THelpPage(PageControl1);
+    TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
+    PageControl1->addTab(TabSheet1, QStringLiteral("单据录入打印"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("基础数据维护"));
+    PageControl1->addTab(TabSheet3, QStringLiteral("历史单据查询"));
+    PageControl1->addTab(TabSheet4, QStringLiteral("在线帮助"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(PageControl1);
+
+    Formdl = new TFormdl(dm, this);
+    Formmmxg = new TFormmmxg(dm, this);
+
+    TabSheet1->OrderDDbg->setModel(dm.P_OrderDADS);
+    TabSheet2->DBGrid1->setModel(dm.qsp);
+    TabSheet2->DBGrid4->setModel(dm.qzg);
+    TabSheet2->DBGrid2->setModel(dm.qxm);
+    TabSheet3->DBGrid5->setModel(dm.qlshz);
+
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TOrderForm::PageControl1Change);
+    connect(TabSheet2->SpeedButton25, &QPushButton::clicked, this,
+            &TOrderForm::SpeedButton25Click);
+    connect(TabSheet4->SpeedButton27, &QPushButton::clicked, this,
+            &TOrderForm::SpeedButton27Click);
+    connect(TabSheet4->SpeedButton28, &QPushButton::clicked, this,
+            &TOrderForm::SpeedButton28Click);
+}
+
+bool TOrderForm::FormShow()
+{
+    if (!Formdl->FormShow()) {
+        TUi::get().message(QStringLiteral("data error"));
+        return false;
+    }
+    if (Formdl->exec() != QDialog::Accepted)
+        return false;
+    if (!m_dm.isOpen()) {
+        try {
+            m_dm.open();
+        } catch (const std::exception &) {
+            TUi::get().message(QStringLiteral("data error"));
+            return false;
+        }
+    }
+    // A failing step ends the loading there; the window shows what was loaded so far.
+    try {
+        loadWindow();
+    } catch (const std::exception &e) {
+        showUncaughtError(e);
+    }
+    if (const QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
+    return true;
+}
+
+void TOrderForm::loadWindow()
+{
+    TEntryPage *p = TabSheet1;
+    p->Edit39->setText(m_settings.str_tpr);
+    loadTiers();
+    m_dm.ADOQuery2->open(QStringLiteral("select * from hhb"));
+    m_dm.ADOQuery1->open(QStringLiteral("select distinct cmc from cmcb"));
+    for (QLineEdit *e : {p->Edit20, p->Edit21, p->Edit22, p->Edit28, p->Edit32, p->Edit33,
+                         p->Edit9, p->Edit31})
+        e->clear();
+    p->Edit27->setText(QStringLiteral("1"));
+    p->Edit29->setText(QStringLiteral("0"));
+    p->Edit30->setText(QStringLiteral("0"));
+    p->edit41->setCompleter(nullptr);
+    p->edit2->setCompleter(nullptr);
+    const QDate today = QDate::currentDate();
+    p->Edit4->setText(today.toString(QStringLiteral("yyyy")));
+    p->cbyf->setEditText(today.toString(QStringLiteral("MM")));
+    m_dm.P_OrderDADS->open(QStringLiteral("SELECT * FROM P_OrderD order by iid desc"));
+    if (!m_settings.strsjlx.isEmpty()) {
+        p->cblb->setEditText(m_settings.strsjlx);
+        p->Edit3->setText(TSerialStore(m_dm.db()).startupSerial(m_settings.strsjlx));
+    }
+    p->cblb->setEditText(QStringLiteral("销售单"));
+    p->cbfk->setEditText(QStringLiteral("已付款"));
+    p->cbskr->clear();
+    p->cbskr->addItems(TOperatorStore(m_dm.db()).payees());
+    p->cbskr->setEditText(m_settings.str_skr);
+    p->Edit1->setText(today.toString(QStringLiteral("yyyy-MM-dd")));
+    p->edit2->clear();
+    p->edit2->setEditText(QString());
+    p->edit41->clear();
+    p->edit41->setEditText(QString());
+    TabSheet3->Edit17->setText(today.addDays(-20).toString(QStringLiteral("yyyy-MM-dd")));
+    TabSheet3->Edit18->setText(today.toString(QStringLiteral("yyyy-MM-dd")));
+    p->Edit9->setText(m_settings.str_cbhd);
+    p->edit2->setEditText(m_settings.str_ydlx);
+    p->Edit1->setFocus();
+}
+
+void TOrderForm::loadTiers()
+{
+    m_tiers = TTierStore(m_dm.db()).load();
+}
+
+void TOrderForm::PageControl1Change(int index)
+{
+    QWidget *page = PageControl1->widget(index);
+    if (page == TabSheet2) {
+        showMasterPage();
+    } else if (page == TabSheet3) {
+        TabSheet3->Edit23->setText(QDate::currentDate().toString(QStringLiteral("yyyy")));
+        TabSheet3->cbbyf->setEditText(QString());
+    }
+}
+
+void TOrderForm::showMasterPage()
+{
+    m_dm.qsp->open(QStringLiteral("select * from hhb  order by iid "));
+    m_dm.qzg->open(QStringLiteral("select * from zgxxb  order by iid "));
+    m_dm.qxm->open(QStringLiteral("select * from cmcb order by iid "));
+    TMasterPage *m = TabSheet2;
+    m->cbdy->setChecked(m_settings.strdyf == QStringLiteral("Y"));
+    if (m_settings.strptdy == QStringLiteral("Y"))
+        m->rrb1->setChecked(true);
+    else
+        m->rrb2->setChecked(true);
+    const QList<QList<QLineEdit *>> edits = {{m->Edit60, m->Edit62, m->Edit63},
+                                             {m->Edit64, m->Edit65, m->Edit66},
+                                             {m->Edit67, m->Edit68, m->Edit69}};
+    TTierStore store(m_dm.db());
+    for (int i = 0; i < 3; ++i) {
+        const TTierStore::Tier t = store.tier(TTierStore::tierNames().at(i));
+        edits[i][0]->setText(numtext::general(t.qs));
+        edits[i][1]->setText(numtext::general(t.js));
+        edits[i][2]->setText(numtext::general(t.dj));
+    }
+    m_tiers = store.load();
+}
+
+void TOrderForm::SpeedButton25Click()
+{
+    QTableView *grid = TabSheet2->DBGrid4;
+    TQueryModel *qzg = m_dm.qzg;
+    if (!qzg->isActive() || qzg->rowCount() == 0)
+        return;
+    const int row = grid->currentIndex().isValid() ? grid->currentIndex().row() : 0;
+    const QString name = qzg->text(row, QStringLiteral("zgxm"));
+    if (!TUi::get().question(QStringLiteral("您确定要修改姓名为：") + name +
+                             QStringLiteral("的密码吗？")))
+        return;
+    Formmmxg->setOperatorNumber(qzg->text(row, QStringLiteral("py")));
+    Formmmxg->exec();
+}
+
+void TOrderForm::SpeedButton27Click()
+{
+    showSupportDialog(this, m_dm.programDir(), m_settings.path());
+}
+
+void TOrderForm::SpeedButton28Click()
+{
+    const QString help =
+        QDir(m_dm.programDir()).filePath(QStringLiteral("禾启电费发票收据打印操作说明.mht"));
+    TUi::get().openDocument(QUrl::fromLocalFile(help));
+}
+
+void TOrderForm::FormClose()
+{
+    QFile::remove(QDir(m_dm.programDir()).filePath(QStringLiteral("3.xls")));
+}
+
+void TOrderForm::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "entry/tariff.h"
+
+#include <QWidget>
+
+class QTabWidget;
+class TDemoDM;
+class TEntryPage;
+class TFormdl;
+class TFormmmxg;
+class TGlobal;
+class THelpPage;
+class THistoryPage;
+class TMasterPage;
+
+// The main window: four pages on one tab control. It logs the operator in, loads what the
+// pages need and keeps the state shared between them (tier values, current print serial,
+// lookup-mode flags).
+class TOrderForm : public QWidget {
+    Q_OBJECT
+public:
+    TOrderForm(TGlobal &settings, TDemoDM &dm, QWidget *parent = nullptr);
+
+    // Logs in and loads the window. False when the program must end: the operator quit at
+    // the login dialog, or the database could not be opened ("data error" was shown).
+    bool FormShow();
+
+    QTabWidget *PageControl1;
+    TEntryPage *TabSheet1;   // 单据录入打印
+    TMasterPage *TabSheet2;  // 基础数据维护
+    THistoryPage *TabSheet3; // 历史单据查询
+    THelpPage *TabSheet4;    // 在线帮助
+    TFormdl *Formdl;         // login
+    TFormmmxg *Formmmxg;     // password change
+
+    const TTierValues &tiers() const { return m_tiers; }
+
+    void PageControl1Change(int index);
+    void SpeedButton25Click(); // 密码修改
+    void SpeedButton27Click(); // 在线帮助
+    void SpeedButton28Click(); // 打开帮助文档
+    void FormClose();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void loadWindow();
+    void loadTiers();
+    void showMasterPage();
+
+    TGlobal &m_settings;
+    TDemoDM &m_dm;
+    TTierValues m_tiers;
+    QString m_printSerial;          // receipt printed by "单据打印"
+    bool m_projectLookup = false;   // a drop-down selection fills the project
+    bool m_customerLookup = false;  // a drop-down selection fills the customer
+};

@@ -1,0 +1,58 @@
+#include "app/widgets/TWidgetUi.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+namespace {
+QWidget *dialogParent()
+{
+    return QApplication::activeWindow();
+}
+} // namespace
+
+void TWidgetUi::message(const QString &text)
+{
+    QMessageBox::information(dialogParent(), applicationTitle(), text);
+}
+
+bool TWidgetUi::question(const QString &text)
+{
+    return QMessageBox::question(dialogParent(), QStringLiteral("询问"), text,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TWidgetUi::error(const QString &text)
+{
+    QMessageBox::critical(dialogParent(), applicationTitle(), text);
+}
+
+QString TWidgetUi::saveFileName(const QString &caption, const QString &dir, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(dialogParent(), caption, dir, filter);
+}
+
+QString TWidgetUi::folder(const QString &caption, const QString &dir)
+{
+    return QFileDialog::getExistingDirectory(dialogParent(), caption, dir);
+}
+
+void TWidgetUi::openDocument(const QUrl &url)
+{
+    QDesktopServices::openUrl(url);
+}
+
+void TWidgetUi::printPreview(const QString &title,
+                             const std::function<void(QPagedPaintDevice &)> &render)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog dlg(&printer, dialogParent());
+    dlg.setWindowTitle(title);
+    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
+                     [&render](QPrinter *p) { render(*p); });
+    dlg.exec();
+}
