@@ -181,9 +181,24 @@ QString general(double value)
 double r2(double value)
 {
     const double scaled = value * 100.0;
-    double rounded = std::round(scaled); // ties away from zero…
-    if (std::fabs(scaled - std::trunc(scaled)) == 0.5)
-        rounded = 2.0 * std::round(scaled / 2.0); // …except exact ties, which go to even
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 4503599627370496.0) // 2^52: integral
+        return value;
+    const double floor = std::floor(scaled);
+    const double fraction = scaled - floor;
+    double rounded;
+    if (fraction != 0.5) {
+        rounded = fraction < 0.5 ? floor : floor + 1;
+    } else {
+        // The product rounded onto a tie; its exact value may lie just beside it (2.675 × 100
+        // is 267.4999…). Only an exact tie goes to the even integer.
+        const double residual = std::fma(value, 100.0, -scaled);
+        if (residual < 0)
+            rounded = floor;
+        else if (residual > 0)
+            rounded = floor + 1;
+        else
+            rounded = std::fmod(floor, 2.0) == 0 ? floor : floor + 1;
+    }
     return rounded / 100.0;
 }
 
