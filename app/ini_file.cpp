@@ -142,8 +142,11 @@ void TIniFile::save() const
     const auto fail = [this] {
         throw TIniWriteError(QStringLiteral("Unable to write to %1").arg(m_path));
     };
+    // A file marked read-only stays untouched, also for a user whose rights would allow it.
     const QFileInfo info(m_path);
-    if (info.exists() && !info.isWritable())
+    const auto writeBits =
+        QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    if (info.exists() && (!info.isWritable() || !(info.permissions() & writeBits)))
         fail();
     // Written to a temporary file and renamed, so a failure never leaves half a file.
     QSaveFile f(m_path);

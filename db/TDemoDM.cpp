@@ -27,7 +27,12 @@ void TDemoDM::open()
     // sqlite would create a missing file; the program must find the delivered one instead.
     if (!QFileInfo(path).isFile())
         throw db::DbError(QStringLiteral("%1 not found").arg(path));
-    m_db = std::make_unique<db::Database>(path, db::databasePassword());
+    auto d = std::make_unique<db::Database>(path, db::databasePassword());
+    // An empty file opens as an empty database; it is not ours, and must not be written to.
+    if (d->scalar(QStringLiteral("select count(*) from sqlite_master where type='table'"))
+            .toInt() == 0)
+        throw db::DbError(QStringLiteral("%1 holds no tables").arg(path));
+    m_db = std::move(d);
 }
 
 void TDemoDM::close()

@@ -11,7 +11,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 TFormdl::TFormdl(TDemoDM &dm, QWidget *parent)
@@ -75,6 +77,9 @@ bool TFormdl::FormShow()
     ComboBox1->setEditText(QString());
     ComboBox1->addItems(TOperatorStore(m_dm.db()).numbers());
     ComboBox1->setEditText(QString());
+    adjustSize();
+    if (const QScreen *s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
     return true;
 }
 

@@ -1,4 +1,303 @@
+// The encrypted database: what the create-database tool writes, how the wrapper binds and
+// reads, and the properties the features rely on (case-insensitive text, counters never
+// reused, whole-row copies between the receipt tables).
+#include "db/TDemoDM.h"
+#include "db/database.h"
+#include "db/db_config.h"
+#include "db/password_hash.h"
+#include "support/test_db.h"
+
 #include <QtTest>
-class TestDatabase : public QObject { Q_OBJECT private slots: void t(){ QVERIFY(true);} };
+
+using db::Database;
+using db::DbError;
+using db::Statement;
+
+namespace {
+
+QStringList columnsOf(Database &d, const QString &table)
+{
+    QStringList out;
+    Statement st(d, QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    while (st.next())
+        out << st.text(QStringLiteral("name"));
+    return out;
+}
+
+const QStringList kReceiptColumns = QStringLiteral(
+    "BILLID ITEMNO GOODSID QTY PRICE TAXRATE DISC EXEQTY STOPED CANCELED rq jkdw sjxh sppy "
+    "Bzsm zg kj skr cost pxxh lbmc fkzt cmc nf yf bzsm1 bhmc bhh sccjd bccjd bl cjdl bdl hbdl "
+    "dj hjdl tpr scye bcye bcss cbdh cpxsh dysj addr khyh yhzh qt dw dw1 cjdl1 dj1 je1 dw2 "
+    "cjdl2 dj2 je2 dw3 cjdl3 dj3 je3 iid").split(u' ');
+
+} // namespace
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+private slots:
+    void fileIsEncrypted();
+    void schema_data();
+    void schema();
+    void seedRows();
+    void copyBetweenReceiptTablesKeepsEveryColumn();
+    void textEqualityIgnoresCase();
+    void deletedCounterIsNeverReused();
+    void openFailures_data();
+    void openFailures();
+    void wrapperBindsAndReads();
+    void transactionRollsBackUnlessCommitted();
+    void likeEscapeMatchesLiterally();
+};
+
+void TestDatabase::fileIsEncrypted()
+{
+    TestProgramDir dir;
+    QFile f(dir.dbPath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray head = f.read(16);
+    QCOMPARE(head.size(), 16);
+    QVERIFY(!head.startsWith("SQLite format 3"));
+    // The key opens it; a plain open cannot read it.
+    QVERIFY_THROWS_EXCEPTION(DbError, Database(dir.dbPath(), QString()));
+}
+
+void TestDatabase::schema_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("columns");
+    QTest::newRow("P_ORDERD") << "P_ORDERD" << kReceiptColumns;
+    QTest::newRow("P_ORDERDBAK") << "P_ORDERDBAK" << kReceiptColumns;
+    QTest::newRow("P_ORDERD_del") << "P_ORDERD_del" << kReceiptColumns;
+    QTest::newRow("tb_fhzb")
+        << "tb_fhzb"
+        << QStringLiteral("lbmc fkzt cost rq skr sjxh pxxh cmc nf yf bzsm1 bhmc bhh sccjd bccjd "
+                          "bl cjdl bdl hbdl hjdl dj tpr scye bcye bcss cbdh cpxsh dysj addr khyh "
+                          "yhzh qt jedx dw dw1 cjdl1 dj1 je1 dw2 cjdl2 dj2 je2 dw3 cjdl3 dj3 je3")
+               .split(u' ');
+    QTest::newRow("hhb") << "hhb"
+                         << QStringLiteral("iid hh hm hmpy cmc cmcpy dd addr khyh yhzh qt cbdh cpxsh")
+                                .split(u' ');
+    QTest::newRow("zgxxb") << "zgxxb" << QStringLiteral("iid zgxm py mm bz").split(u' ');
+    QTest::newRow("cmcb") << "cmcb" << QStringLiteral("iid cmc cmcpy").split(u' ');
+    QTest::newRow("csszb") << "csszb" << QStringLiteral("nr qs js dj").split(u' ');
+    QTest::newRow("sjxhb") << "sjxhb" << QStringLiteral("lbmc sjxh").split(u' ');
+    QTest::newRow("bciidb") << "bciidb" << QStringLiteral("sjxh lbmc").split(u' ');
+}
+
+void TestDatabase::schema()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, columns);
+    TestProgramDir dir;
+    auto d = dir.open();
+    QCOMPARE(columnsOf(*d, table), columns);
+    // Names in any letter case reach the same table.
+    QCOMPARE(columnsOf(*d, table.toLower()), columns);
+    QVERIFY(d->scalar(QStringLiteral("PRAGMA user_version")).toInt() >= 1);
+}
+
+void TestDatabase::seedRows()
+{
+    TestProgramDir dir;
+    auto d = dir.open();
+    Statement tiers(*d, QStringLiteral("select nr, qs, js, dj from csszb order by rowid"));
+    QStringList names;
+    double firstPrice = 0;
+    while (tiers.next()) {
+        names << tiers.text(QStringLiteral("nr"));
+        if (names.size() == 1)
+            firstPrice = tiers.number(QStringLiteral("dj"));
+    }
+    QCOMPARE(names, (QStringList{QStringLiteral("第一档"), QStringLiteral("第二档"),
+                                 QStringLiteral("第三档")}));
+    QVERIFY(firstPrice > 0); // a first receipt is priced
+    QCOMPARE(d->scalar(QStringLiteral("select count(*) from sjxhb where lbmc= :l"),
+                       {{QStringLiteral("l"), QStringLiteral("销售单")}})
+                 .toInt(),
+             1);
+    Statement op(*d, QStringLiteral("select py, mm, bz from zgxxb"));
+    QVERIFY(op.next());
+    QCOMPARE(op.text(QStringLiteral("bz")), QStringLiteral("主管"));
+    const QString stored = op.text(QStringLiteral("mm"));
+    QVERIFY(stored != db::initialOperatorPassword()); // never the password itself
+    QVERIFY(db::verifyPassword(stored, db::initialOperatorPassword()));
+    QVERIFY(!op.next());
+}
+
+void TestDatabase::copyBetweenReceiptTablesKeepsEveryColumn()
+{
+    TestProgramDir dir;
+    auto d = dir.open();
+    // Every column gets a distinct value of its own kind.
+    QStringList names, params;
+    for (const QString &c : kReceiptColumns) {
+        if (c == QStringLiteral("iid"))
+            continue;
+        names << c;
+        params << u':' + c;
+    }
+    Statement ins(*d, QStringLiteral("insert into P_ORDERD(%1) values(%2)")
+                          .arg(names.join(u','), params.join(u',')));
+    for (int i = 0; i < names.size(); ++i)
+        ins.bind(names[i], QStringLiteral("v%1").arg(i));
+    ins.exec();
+    d->exec(QStringLiteral("insert into P_ORDERDBAK select * from P_ORDERD"));
+    d->exec(QStringLiteral("insert into P_ORDERD_del select * from P_ORDERDBAK"));
+    Statement a(*d, QStringLiteral("select * from P_ORDERD"));
+    Statement b(*d, QStringLiteral("select * from P_ORDERDBAK"));
+    Statement c(*d, QStringLiteral("select * from P_ORDERD_del"));
+    QVERIFY(a.next() && b.next() && c.next());
+    for (const QString &col : kReceiptColumns) {
+        QCOMPARE(b.value(col), a.value(col));
+        QCOMPARE(c.value(col), a.value(col));
+    }
+}
+
+void TestDatabase::textEqualityIgnoresCase()
+{
+    TestProgramDir dir;
+    auto d = dir.open();
+    d->exec(QStringLiteral("insert into hhb(hh, hm, hmpy) values('AbC1', '张三', 'ZS')"));
+    const auto count = [&](const QString &where, const QString &v) {
+        return d->scalar(QStringLiteral("select count(*) from hhb where ") + where,
+                         {{QStringLiteral("v"), v}})
+            .toInt();
+    };
+    QCOMPARE(count(QStringLiteral("hh = :v"), QStringLiteral("abc1")), 1);
+    QCOMPARE(count(QStringLiteral("hmpy like :v"), QStringLiteral("z%")), 1);
+    QCOMPARE(count(QStringLiteral("hh = :v"), QStringLiteral("abc2")), 0);
+}
+
+void TestDatabase::deletedCounterIsNeverReused()
+{
+    TestProgramDir dir;
+    auto d = dir.open();
+    d->exec(QStringLiteral("insert into P_ORDERD(sjxh) values('00000001')"));
+    d->exec(QStringLiteral("insert into P_ORDERD(sjxh) values('00000002')"));
+    const qint64 last = d->lastInsertId();
+    d->exec(QStringLiteral("delete from P_ORDERD where iid= :i"), {{QStringLiteral("i"), last}});
+    d.reset();
+    d = dir.open(); // also across a reopen
+    d->exec(QStringLiteral("insert into P_ORDERD(sjxh) values('00000003')"));
+    QCOMPARE(d->lastInsertId(), last + 1);
+}
+
+void TestDatabase::openFailures_data()
+{
+    QTest::addColumn<QByteArray>("content"); // file content; "-" for no file
+    QTest::addColumn<bool>("wrongKey");
+    QTest::newRow("missing file") << QByteArray("-") << false;
+    QTest::newRow("wrong password") << QByteArray() << true;
+    QTest::newRow("text file") << QByteArray("not a database\n") << false;
+    QTest::newRow("garbage") << QByteArray(8192, '\x5a') << false;
+    QTest::newRow("empty file") << QByteArray("") << false;
+}
+
+void TestDatabase::openFailures()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, wrongKey);
+    TestProgramDir dir(wrongKey);
+    if (!wrongKey && content != "-") {
+        QFile f(dir.dbPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QByteArray before;
+    if (QFile::exists(dir.dbPath())) {
+        QFile f(dir.dbPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        before = f.readAll();
+    }
+    if (wrongKey) {
+        QVERIFY_THROWS_EXCEPTION(DbError, Database(dir.dbPath(), QStringLiteral("wrong")));
+    }
+    TDemoDM dm(dir.path());
+    if (wrongKey)
+        qputenv("HEQI_DB_PASSWORD", "wrong");
+    QVERIFY_THROWS_EXCEPTION(DbError, dm.open());
+    qunsetenv("HEQI_DB_PASSWORD");
+    QVERIFY(!dm.isOpen());
+    // Nothing is created or changed by a failed open.
+    if (content == "-") {
+        QVERIFY(!QFile::exists(dir.dbPath()));
+    } else {
+        QFile f(dir.dbPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+}
+
+void TestDatabase::wrapperBindsAndReads()
+{
+    TestProgramDir dir;
+    auto d = dir.open();
+    Statement ins(*d, QStringLiteral("insert into P_ORDERD(rq, dj, cost, pxxh, bhmc) "
+                                     "values(:rq, :dj, :cost, :pxxh, :bhmc)"));
+    ins.bind(QStringLiteral("rq"), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)))
+        .bindCurrency(QStringLiteral("dj"), 0.123456)
+        .bind(QStringLiteral("cost"), 12.5)
+        .bind(QStringLiteral("pxxh"), 7)
+        .bind(QStringLiteral("bhmc"), QStringLiteral("李'四\"; drop table hhb;--"));
+    QCOMPARE(ins.exec(), 1);
+    QVERIFY_THROWS_EXCEPTION(DbError, ins.bind(QStringLiteral("nosuch"), 1));
+
+    Statement sel(*d, QStringLiteral("select * from p_orderd where rq >= :from"));
+    sel.bind(QStringLiteral("from"), QDate(2026, 1, 2));
+    QVERIFY(sel.next());
+    QCOMPARE(sel.text(QStringLiteral("RQ")), QStringLiteral("2026-01-02 03:04:05"));
+    QCOMPARE(sel.number(QStringLiteral("DJ")), 0.1235);
+    QCOMPARE(sel.text(QStringLiteral("cost")), QStringLiteral("12.5"));
+    QCOMPARE(sel.integer(QStringLiteral("Pxxh")), 7);
+    QCOMPARE(sel.text(QStringLiteral("bhmc")), QStringLiteral("李'四\"; drop table hhb;--"));
+    QCOMPARE(sel.text(QStringLiteral("bhh")), QString()); // NULL reads as empty text
+    QVERIFY_THROWS_EXCEPTION(DbError, sel.value(QStringLiteral("nosuch")));
+    QVERIFY(!sel.next());
+    QVERIFY_THROWS_EXCEPTION(DbError, Statement(*d, QStringLiteral("select * from nosuch")));
+}
+
+void TestDatabase::transactionRollsBackUnlessCommitted()
+{
+    TestProgramDir dir;
+    auto d = dir.open();
+    const auto customers = [&] { return d->scalar(QStringLiteral("select count(*) from hhb")).toInt(); };
+    try {
+        db::Transaction t(*d);
+        d->exec(QStringLiteral("insert into hhb(hh) values('1')"));
+        {
+            db::Transaction inner(*d); // joins the outer one
+            d->exec(QStringLiteral("insert into hhb(hh) values('2')"));
+            inner.commit();
+        }
+        throw DbError(QStringLiteral("failure in the middle"));
+    } catch (const DbError &) {
+    }
+    QCOMPARE(customers(), 0);
+    {
+        db::Transaction t(*d);
+        d->exec(QStringLiteral("insert into hhb(hh) values('1')"));
+        t.commit();
+    }
+    QCOMPARE(customers(), 1);
+}
+
+void TestDatabase::likeEscapeMatchesLiterally()
+{
+    TestProgramDir dir;
+    auto d = dir.open();
+    for (const char *name : {"a%b", "axb", "a_c", "abc", "a\\d"})
+        d->exec(QStringLiteral("insert into hhb(hm) values(:n)"),
+                {{QStringLiteral("n"), QString::fromLatin1(name)}});
+    const auto matches = [&](const QString &typed) {
+        return d->scalar(QStringLiteral("select count(*) from hhb where hm like :p escape '\\'"),
+                         {{QStringLiteral("p"), db::likeEscape(typed) + u'%'}})
+            .toInt();
+    };
+    QCOMPARE(matches(QStringLiteral("a%")), 1);
+    QCOMPARE(matches(QStringLiteral("a_")), 1);
+    QCOMPARE(matches(QStringLiteral("a\\")), 1);
+    QCOMPARE(matches(QStringLiteral("a")), 5);
+}
+
 QTEST_GUILESS_MAIN(TestDatabase)
 #include "tst_database.moc"
