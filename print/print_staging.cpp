@@ -1,0 +1,225 @@
+#include "print/print_staging.h"
+
+#include "db/TDemoDM.h"
+#include "db/database.h"
+#include "db/query_model.h"
+#include "entry/number_text.h"
+#include "print/capital_amount.h"
+
+#include <QDateTime>
+
+namespace {
+
+QString columnList()
+{
+    return stagingColumns().join(u',');
+}
+
+QString insertSql()
+{
+    QStringList params;
+    for (const QString &c : stagingColumns())
+        params << u':' + c;
+    return QStringLiteral("insert into tb_fhzb(%1 ) values(%2)")
+        .arg(columnList(), params.join(u','));
+}
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A field's own text: numbers in the general format, NULL as "".
+QString asText(const QVariant &v)
+{
+    if (v.isNull())
+        return QString();
+    if (isNumber(v))
+        return numtext::general(v.toDouble());
+    return v.toString();
+}
+
+// A number field's value; NULL and non-numbers count as 0, as a data set's float does.
+double asNumber(const QVariant &v)
+{
+    if (v.isNull())
+        return 0;
+    if (isNumber(v))
+        return v.toDouble();
+    double d = 0;
+    return numtext::parse(v.toString(), &d) ? d : 0;
+}
+
+QString twoDecimals(const QVariant &v)
+{
+    return numtext::fixed2(asNumber(v));
+}
+
+// Tier columns: nothing is printed for a tier that does not apply.
+QString tierText(const QVariant &v)
+{
+    return asNumber(v) == 0 ? QString() : asText(v);
+}
+
+} // namespace
+
+const QStringList &stagingColumns()
+{
+    static const QStringList columns = {
+        QStringLiteral("lbmc"),  QStringLiteral("fkzt"),  QStringLiteral("cost"),
+        QStringLiteral("rq"),    QStringLiteral("skr"),   QStringLiteral("sjxh"),
+        QStringLiteral("pxxh"),  QStringLiteral("cmc"),   QStringLiteral("nf"),
+        QStringLiteral("yf"),    QStringLiteral("bzsm1"), QStringLiteral("bhmc"),
+        QStringLiteral("bhh"),   QStringLiteral("sccjd"), QStringLiteral("bccjd"),
+        QStringLiteral("bl"),    QStringLiteral("cjdl"),  QStringLiteral("bdl"),
+        QStringLiteral("hbdl"),  QStringLiteral("hjdl"),  QStringLiteral("dj"),
+        QStringLiteral("tpr"),   QStringLiteral("scye"),  QStringLiteral("bcye"),
+        QStringLiteral("bcss"),  QStringLiteral("cbdh"),  QStringLiteral("cpxsh"),
+        QStringLiteral("dysj"),  QStringLiteral("addr"),  QStringLiteral("khyh"),
+        QStringLiteral("yhzh"),  QStringLiteral("qt"),    QStringLiteral("jedx"),
+        QStringLiteral("dw"),    QStringLiteral("dw1"),   QStringLiteral("cjdl1"),
+        QStringLiteral("dj1"),   QStringLiteral("je1"),   QStringLiteral("dw2"),
+        QStringLiteral("cjdl2"), QStringLiteral("dj2"),   QStringLiteral("je2"),
+        QStringLiteral("dw3"),   QStringLiteral("cjdl3"), QStringLiteral("dj3"),
+        QStringLiteral("je3"),
+    };
+    return columns;
+}
+
+TSourceRow sourceRow(const db::Statement &st)
+{
+    return [&st](const QString &column) { return st.value(column); };
+}
+
+TSourceRow sourceRow(const TQueryModel &model, int r)
+{
+    return [&model, r](const QString &column) { return model.value(r, column); };
+}
+
+QString dateTimeText(const QVariant &stored)
+{
+    if (stored.isNull())
+        return QString();
+    QDateTime dt;
+    if (stored.typeId() == QMetaType::QDateTime)
+        dt = stored.toDateTime();
+    else if (stored.typeId() == QMetaType::QDate)
+        dt = stored.toDate().startOfDay();
+    const QString text = stored.toString();
+    if (!dt.isValid())
+        dt = QDateTime::fromString(text, QLatin1String(db::kDateTimeFormat));
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+        if (d.isValid())
+            dt = d.startOfDay();
+    }
+    if (!dt.isValid())
+        return text;
+    const QString date = dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+    if (dt.time() == QTime(0, 0))
+        return date;
+    return date + u' ' + dt.time().toString(QStringLiteral("H:mm:ss"));
+}
+
+QStringList stagingValues(const TSourceRow &row, const QString &unitText)
+{
+    const QVariant cost = row(QStringLiteral("cost"));
+    return {
+        asText(row(QStringLiteral("lbmc"))),
+        asText(row(QStringLiteral("fkzt"))),
+        twoDecimals(cost),
+        dateTimeText(row(QStringLiteral("rq"))),
+        asText(row(QStringLiteral("skr"))),
+        asText(row(QStringLiteral("sjxh"))),
+        asText(row(QStringLiteral("pxxh"))),
+        asText(row(QStringLiteral("cmc"))),
+        asText(row(QStringLiteral("nf"))),
+        asText(row(QStringLiteral("yf"))),
+        asText(row(QStringLiteral("bzsm1"))),
+        asText(row(QStringLiteral("bhmc"))),
+        asText(row(QStringLiteral("bhh"))),
+        twoDecimals(row(QStringLiteral("sccjd"))),
+        twoDecimals(row(QStringLiteral("bccjd"))),
+        asText(row(QStringLiteral("bl"))),
+        asText(row(QStringLiteral("cjdl"))),
+        asText(row(QStringLiteral("bdl"))),
+        asText(row(QStringLiteral("hbdl"))),
+        // The total quantity printed is the read quantity; the stored hjdl is not used.
+        asText(row(QStringLiteral("cjdl"))),
+        asText(row(QStringLiteral("dj"))),
+        asText(row(QStringLiteral("tpr"))),
+        twoDecimals(row(QStringLiteral("scye"))),
+        twoDecimals(row(QStringLiteral("bcye"))),
+        twoDecimals(row(QStringLiteral("bcss"))),
+        asText(row(QStringLiteral("cbdh"))),
+        asText(row(QStringLiteral("cpxsh"))),
+        dateTimeText(row(QStringLiteral("dysj"))),
+        asText(row(QStringLiteral("addr"))),
+        asText(row(QStringLiteral("khyh"))),
+        asText(row(QStringLiteral("yhzh"))),
+        asText(row(QStringLiteral("qt"))),
+        capitalAmount(asText(cost)),
+        asText(row(QStringLiteral("dw"))),
+        unitText,
+        tierText(row(QStringLiteral("cjdl1"))),
+        tierText(row(QStringLiteral("dj1"))),
+        tierText(row(QStringLiteral("je1"))),
+        unitText,
+        tierText(row(QStringLiteral("cjdl2"))),
+        tierText(row(QStringLiteral("dj2"))),
+        tierText(row(QStringLiteral("je2"))),
+        unitText,
+        tierText(row(QStringLiteral("cjdl3"))),
+        tierText(row(QStringLiteral("dj3"))),
+        tierText(row(QStringLiteral("je3"))),
+    };
+}
+
+void clearStaging(db::Database &db)
+{
+    db.exec(QStringLiteral("delete from tb_fhzb "));
+}
+
+TStagingWriter::TStagingWriter(db::Database &db)
+    : m_insert(std::make_unique<db::Statement>(db, insertSql()))
+{
+}
+
+TStagingWriter::~TStagingWriter() = default;
+
+void TStagingWriter::add(const TSourceRow &row, const QString &unitText)
+{
+    const QStringList values = stagingValues(row, unitText);
+    const QStringList &columns = stagingColumns();
+    m_insert->reset();
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        m_insert->bind(columns.at(i), values.at(i));
+    m_insert->exec();
+}
+
+QList<TReportRow> stagedRows(TDemoDM &dm)
+{
+    // rowid order is the order of insertion: the order the receipts are to come out in.
+    dm.qkdst->open(QStringLiteral("select * from tb_fhzb order by rowid"));
+    const TQueryModel &m = *dm.qkdst;
+    const QStringList names = m.columnNames();
+    QList<TReportRow> rows;
+    rows.reserve(m.rowCount());
+    for (int r = 0; r < m.rowCount(); ++r) {
+        TReportRow row;
+        for (const QString &name : names)
+            row.insert(name.toLower(), m.text(r, name));
+        rows << std::move(row);
+    }
+    return rows;
+}

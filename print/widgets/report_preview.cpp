@@ -1,0 +1,70 @@
+#include "print/widgets/report_preview.h"
+
+#include "app/TUi.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QToolBar>
+
+namespace {
+
+// Writes the report into a PDF file through the preview's own printer, so the file gets the
+// paper and margins the preview shows (including what page set-up changed).
+void exportPdf(QPrinter &printer, const QString &fileName,
+               const std::function<void(QPagedPaintDevice &)> &render)
+{
+    const QPrinter::OutputFormat format = printer.outputFormat();
+    const QString printerName = printer.printerName();
+    const QString outputFile = printer.outputFileName();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(fileName);
+    render(printer);
+    printer.setOutputFileName(outputFile);
+    printer.setOutputFormat(format);
+    if (format == QPrinter::NativeFormat)
+        printer.setPrinterName(printerName);
+}
+
+} // namespace
+
+void showReportPreview(QWidget *parent, const QString &title,
+                       const std::function<void(QPagedPaintDevice &)> &render)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setCollateCopies(false);
+    printer.setDocName(title);
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setWindowTitle(title);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&render](QPrinter *p) { render(*p); });
+
+    if (auto *bar = dialog.findChild<QToolBar *>()) {
+        bar->addSeparator();
+        QAction *pdf = bar->addAction(QStringLiteral("导出PDF"));
+        pdf->setObjectName(QStringLiteral("exportPdfAction"));
+        QObject::connect(pdf, &QAction::triggered, &dialog, [&printer, &render, title]() {
+            const QString fileName = TUi::get().saveFileName(
+                QStringLiteral("导出PDF"), QDir::home().filePath(title + QStringLiteral(".pdf")),
+                QStringLiteral("PDF 文件 (*.pdf)"));
+            if (fileName.isEmpty())
+                return;
+            const QString target = QFileInfo(fileName).suffix().isEmpty()
+                                       ? fileName + QStringLiteral(".pdf")
+                                       : fileName;
+            // The PDF engine fails silently on a file it cannot create: try it first.
+            QFile probe(target);
+            if (!probe.open(QIODevice::WriteOnly)) {
+                TUi::get().message(
+                    QStringLiteral("无法写入文件“%1”：%2").arg(target, probe.errorString()));
+                return;
+            }
+            probe.close();
+            exportPdf(printer, target, render);
+        });
+    }
+    dialog.exec();
+}
