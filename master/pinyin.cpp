@@ -32,8 +32,8 @@ constexpr std::array<char, 128> kAscii = makeAscii();
 constexpr std::array<bool, 128> makeKept()
 {
     std::array<bool, 128> kept{};
-    for (char c : {'!', '"', '#', '$', '%', '&', '(', ')', '*', '+', '-', '.', ':', '<', '>',
-                   '?', '@', '[', ']', '^'})
+    for (char c : {'!', '"', '#', '$', '%', '&', '(', ')', '*', '+',
+                   '-', '.', ':', '<', '>', '?', '@', '[', ']', '^'})
         kept[uchar(c)] = true;
     for (int c = '0'; c <= '9'; ++c)
         kept[c] = true;
@@ -45,8 +45,14 @@ constexpr std::array<bool, 128> makeKept()
 }
 constexpr std::array<bool, 128> kKept = makeKept();
 
-QByteArrayView text(const char *s) { return QByteArrayView(s, qsizetype(std::strlen(s))); }
-QByteArrayView ascii(uchar c) { return QByteArrayView(&kAscii[c], 1); }
+QByteArrayView text(const char *s)
+{
+    return QByteArrayView(s, qsizetype(std::strlen(s)));
+}
+QByteArrayView ascii(uchar c)
+{
+    return QByteArrayView(&kAscii[c], 1);
+}
 
 // The number n (1-based) of a run of numbered symbols starting at trail byte first, or 0.
 int numberInRun(uchar trail, uchar first, int length)
@@ -72,9 +78,9 @@ QByteArrayView numberedSymbol(uchar trail)
 
 QByteArrayView fullWidth(uchar trail)
 {
-    const bool mapped = trail == 0xA8 || trail == 0xA9 || (trail >= 0xB0 && trail <= 0xB9)
-                        || (trail >= 0xC1 && trail <= 0xDB) || trail == 0xDD
-                        || (trail >= 0xE1 && trail <= 0xFA);
+    const bool mapped = trail == 0xA8 || trail == 0xA9 || (trail >= 0xB0 && trail <= 0xB9) ||
+                        (trail >= 0xC1 && trail <= 0xDB) || trail == 0xDD ||
+                        (trail >= 0xE1 && trail <= 0xFA);
     return mapped ? ascii(uchar(trail - 0x80)) : QByteArrayView();
 }
 
@@ -105,8 +111,9 @@ QByteArrayView readingOf(const char *bytes, qsizetype count)
         default:
             if (b0 == 0xFF || b1 == 0xFF)
                 return {};
-            return text(PinyinSyllables[PinyinIndex[(b0 - PinyinIndexLeadFirst) * PinyinIndexRowSize
-                                                    + (b1 - PinyinIndexTrailFirst)]]);
+            return text(
+                PinyinSyllables[PinyinIndex[(b0 - PinyinIndexLeadFirst) * PinyinIndexRowSize +
+                                            (b1 - PinyinIndexTrailFirst)]]);
         }
     }
     // One byte, or a pair whose second byte cannot be a trail byte: the pair is dropped whole,

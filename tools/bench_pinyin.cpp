@@ -30,7 +30,8 @@ QByteArray sampleText(qsizetype size)
             static const char ascii[] = "0123456789ABCabc -";
             text.append(ascii[random.bounded(int(sizeof ascii - 1))]);
         } else { // a full-width digit or circled number
-            text.append(char(random.bounded(2) ? 0xA3 : 0xA2)).append(char(0xB1 + random.bounded(9)));
+            text.append(char(random.bounded(2) ? 0xA3 : 0xA2))
+                .append(char(0xB1 + random.bounded(9)));
         }
     }
     text.truncate(size);
@@ -58,9 +59,9 @@ int main(int argc, char **argv)
     const double median = ms[ms.size() / 2];
 
     QTextStream out(stdout);
-    out << "pinyin initials of " << text.size() << " GBK bytes -> " << outputSize
-        << " initials, " << passes << " passes: best " << QString::number(ms.front(), 'f', 2)
-        << " ms, median " << QString::number(median, 'f', 2) << " ms ("
+    out << "pinyin initials of " << text.size() << " GBK bytes -> " << outputSize << " initials, "
+        << passes << " passes: best " << QString::number(ms.front(), 'f', 2) << " ms, median "
+        << QString::number(median, 'f', 2) << " ms ("
         << QString::number(1.0 / (median / 1000.0), 'f', 0) << " MB/s)\n";
     return 0;
 }

@@ -65,8 +65,8 @@ void TestPinyin::initials_data()
     row("polyphonic characters", "长行重", "zhz");
     row("electricity fee", "电费", "df");
     row("empty", "", "");
-    QTest::newRow("lone trailing lead byte") << gbk(QStringLiteral("张三")) + bytes({0xB0})
-                                             << QByteArray("zs");
+    QTest::newRow("lone trailing lead byte")
+        << gbk(QStringLiteral("张三")) + bytes({0xB0}) << QByteArray("zs");
     QTest::newRow("lone lead byte only") << bytes({0x81}) << QByteArray();
     QTest::newRow("pair with low trail dropped whole")
         << bytes({'a', 0xB0, '1', 'b'}) << QByteArray("ab");
@@ -144,15 +144,16 @@ void TestPinyin::mappedSymbols_data()
 
     QList<QByteArray> fullWidth;
     for (int trail = 0xA1; trail <= 0xFE; ++trail) {
-        const bool mapped = trail == 0xA8 || trail == 0xA9 || (trail >= 0xB0 && trail <= 0xB9)
-                            || (trail >= 0xC1 && trail <= 0xDB) || trail == 0xDD
-                            || (trail >= 0xE1 && trail <= 0xFA);
+        const bool mapped = trail == 0xA8 || trail == 0xA9 || (trail >= 0xB0 && trail <= 0xB9) ||
+                            (trail >= 0xC1 && trail <= 0xDB) || trail == 0xDD ||
+                            (trail >= 0xE1 && trail <= 0xFA);
         fullWidth << (mapped ? QByteArray(1, char(trail - 0x80)) : QByteArray());
     }
     run(0xA3, 0xA1, fullWidth);
 
-    const QList<QByteArray> greek = {"a", "b", "g", "d", "e", "z", "e", "th", "i", "k", "l", "m",
-                                     "n", "x", "o", "p", "r", "s", "t", "u", "ph", "kh", "ps", "o"};
+    const QList<QByteArray> greek = {"a", "b", "g", "d", "e",  "z",  "e",  "th",
+                                     "i", "k", "l", "m", "n",  "x",  "o",  "p",
+                                     "r", "s", "t", "u", "ph", "kh", "ps", "o"};
     run(0xA6, 0xA1, greek);
     run(0xA6, 0xB9, nothing(8));
     run(0xA6, 0xC1, greek);
@@ -241,8 +242,8 @@ void TestPinyin::badBytes_data()
     QTest::newRow("byte 80 is one byte") << bytes({0x80, 'a'}) << QByteArray("a");
     QTest::newRow("user-defined area") << bytes({0xAA, 0xA1, 0xF8, 0xA1, 'a'}) << QByteArray("a");
     QTest::newRow("unassigned GB2312 cell") << bytes({0xD7, 0xFA, 'a'}) << QByteArray("a");
-    QTest::newRow("odd count, lead last") << bytes({0xD5, 0xC5, 0xC8, 0xFD, 0xD5})
-                                          << QByteArray("zs");
+    QTest::newRow("odd count, lead last")
+        << bytes({0xD5, 0xC5, 0xC8, 0xFD, 0xD5}) << QByteArray("zs");
     QTest::newRow("nul bytes") << bytes({0, 'a', 0, 0xD5, 0xC5}) << QByteArray("az");
 }
 

@@ -58,11 +58,13 @@ void TestCapitalAmount::wording_data()
     // Our choices for texts the receipts never carry.
     row("ten digits", "1000000000", "壹拾亿元整");
     row("ten digits with wan", "1010000000", "壹拾亿零壹仟万元整");
-    row("ten digits all positions", "1234567890.12", "壹拾贰亿叁仟肆佰伍拾陆万柒仟捌佰玖拾元壹角贰分");
+    row("ten digits all positions", "1234567890.12",
+        "壹拾贰亿叁仟肆佰伍拾陆万柒仟捌佰玖拾元壹角贰分");
     row("wan yi", "1000000000000", "壹万亿元整");
     row("wan yi and one wan", "1000000010000", "壹万亿零壹万元整");
     row("wan and yi groups", "1234000000000", "壹万贰仟叁佰肆拾亿元整");
-    row("sixteen digits", "9999999999999999", "玖仟玖佰玖拾玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元整");
+    row("sixteen digits", "9999999999999999",
+        "玖仟玖佰玖拾玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元整");
     row("leading zeros", "007", "柒元整");
     row("only zeros", "000", "元整");
     row("no integer digits", ".5", "元伍角");
