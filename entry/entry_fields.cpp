@@ -178,8 +178,8 @@ void TEntryFields::splitQuantity()
     try {
         // Each zero runs its field's reaction; the price zeros after each quantity undo the
         // prices those reactions just loaded.
-        for (Field f : {Edit52, Edit32, Edit59, Edit53, Edit54, Edit55, Edit56, Edit57, Edit58,
-                        Edit37})
+        for (Field f :
+             {Edit52, Edit32, Edit59, Edit53, Edit54, Edit55, Edit56, Edit57, Edit58, Edit37})
             setText(f, QStringLiteral("0"));
 
         const QString typed = m_texts[Edit28];

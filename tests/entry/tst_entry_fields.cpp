@@ -82,14 +82,14 @@ void TestEntryFields::scenario_data()
         << L("150,0.5,75,0,0,0,0,0,0") + S({"Edit33=75", "Edit37=0", "Edit36=0", "Edit38=-75"})
         << none;
     QTest::newRow("quantity exactly the first end")
-        << kTiers << S({"Edit28=200"})
-        << L("200,0.5,100,0,0.05,0,0,0,0") + S({"Edit33=100"}) << none;
+        << kTiers << S({"Edit28=200"}) << L("200,0.5,100,0,0.05,0,0,0,0") + S({"Edit33=100"})
+        << none;
     QTest::newRow("quantity in the third tier")
-        << kTiers << S({"Edit28=450"})
-        << L("450,0.5,225,200,0.05,10,50,0.3,15") + S({"Edit33=250"}) << none;
+        << kTiers << S({"Edit28=450"}) << L("450,0.5,225,200,0.05,10,50,0.3,15") + S({"Edit33=250"})
+        << none;
     QTest::newRow("quantity exactly the third start")
-        << kTiers << S({"Edit28=400"})
-        << L("400,0.5,200,200,0.05,10,0,0.3,0") + S({"Edit33=210"}) << none;
+        << kTiers << S({"Edit28=400"}) << L("400,0.5,200,200,0.05,10,0,0.3,0") + S({"Edit33=210"})
+        << none;
     QTest::newRow("trailing point kept in the first tier")
         << kTiers << S({"Edit28=150."})
         << L("150.,0.5,75,0,0,0,0,0,0") + S({"Edit28=150.", "Edit33=75"}) << none;
@@ -136,18 +136,15 @@ void TestEntryFields::scenario_data()
     QTest::newRow("new balance with money left over")
         << kTiers << S({"Edit28=150", "Edit36=10", "Edit37=100"})
         << S({"Edit33=75", "Edit36=10", "Edit37=100", "Edit38=35"}) << none;
-    QTest::newRow("new balance in debt")
-        << kTiers << S({"Edit28=150", "Edit36=10", "Edit37=50"})
-        << S({"Edit33=75", "Edit38=-15"}) << none;
+    QTest::newRow("new balance in debt") << kTiers << S({"Edit28=150", "Edit36=10", "Edit37=50"})
+                                         << S({"Edit33=75", "Edit38=-15"}) << none;
     QTest::newRow("total is not rounded, new balance is")
-        << kTiers << S({"Edit28=150", "Edit59=1.005"}) << S({"Edit33=1.005", "Edit38=-1"})
-        << none;
+        << kTiers << S({"Edit28=150", "Edit59=1.005"}) << S({"Edit33=1.005", "Edit38=-1"}) << none;
     QTest::newRow("the split resets the amount received")
         << kTiers << S({"Edit37=100", "Edit28=150"}) << S({"Edit37=0", "Edit38=-75"}) << none;
     QTest::newRow("amount received alone fills the empty money fields")
         << kTiers << S({"Edit37=100"})
-        << S({"Edit59=0", "Edit55=0", "Edit58=0", "Edit33=0", "Edit36=0", "Edit38=100",
-              "Edit52="})
+        << S({"Edit59=0", "Edit55=0", "Edit58=0", "Edit33=0", "Edit36=0", "Edit38=100", "Edit52="})
         << none;
     QTest::newRow("emptying the previous balance runs nothing")
         << kTiers << S({"Edit28=150", "Edit33=999", "Edit36="})
@@ -158,12 +155,11 @@ void TestEntryFields::scenario_data()
     QTest::newRow("typed line amount recomputes the total")
         << kTiers << S({"Edit28=150", "Edit59=80"}) << S({"Edit33=80", "Edit38=-80"}) << none;
     QTest::newRow("button recomputes a stale total")
-        << kTiers << S({"Edit28=150", "Edit33=999", "!BitBtn2"})
-        << S({"Edit33=75", "Edit38=-75"}) << none;
+        << kTiers << S({"Edit28=150", "Edit33=999", "!BitBtn2"}) << S({"Edit33=75", "Edit38=-75"})
+        << none;
     QTest::newRow("button on an empty form writes zeros")
         << kTiers << S({"!BitBtn2"})
-        << S({"Edit59=0", "Edit55=0", "Edit58=0", "Edit33=0", "Edit36=0", "Edit37=0",
-              "Edit38=0"})
+        << S({"Edit59=0", "Edit55=0", "Edit58=0", "Edit33=0", "Edit36=0", "Edit37=0", "Edit38=0"})
         << none;
     QTest::newRow("setting the text a field holds runs nothing")
         << kTiers << S({"Edit28=150", "Edit33=999", "Edit28=150"}) << S({"Edit33=999"}) << none;
@@ -181,14 +177,14 @@ void TestEntryFields::scenario_data()
         << kTiers << S({"Edit21=100", "Edit22=120", "Edit27=2"})
         << S({"Edit28=-20", "Edit29=0", "Edit30=0"}) << none;
     QTest::newRow("multiplier without an end reading only fills the hidden fields")
-        << kTiers << S({"Edit27=2"})
-        << S({"Edit28=", "Edit29=0", "Edit30=0", "Edit31=", "Edit33="}) << none;
+        << kTiers << S({"Edit27=2"}) << S({"Edit28=", "Edit29=0", "Edit30=0", "Edit31=", "Edit33="})
+        << none;
     QTest::newRow("multiplier with an end reading only still calculates")
-        << kTiers << S({"Edit21=300", "Edit27=2"})
-        << S({"Edit28=", "Edit33=0", "Edit38=0"}) << none;
+        << kTiers << S({"Edit21=300", "Edit27=2"}) << S({"Edit28=", "Edit33=0", "Edit38=0"})
+        << none;
     QTest::newRow("hidden quantities add up once both are set")
-        << kTiers << S({"Edit28=150", "Edit29=5", "Edit30=7"})
-        << S({"Edit31=162", "Edit33=75"}) << none;
+        << kTiers << S({"Edit28=150", "Edit29=5", "Edit30=7"}) << S({"Edit31=162", "Edit33=75"})
+        << none;
     QTest::newRow("one hidden quantity alone leaves the total quantity")
         << kTiers << S({"Edit28=150", "Edit29=5"}) << S({"Edit31="}) << none;
     QTest::newRow("hidden quantity without a quantity does nothing")
@@ -196,8 +192,8 @@ void TestEntryFields::scenario_data()
 
     // Bad input: the specified result or a clean stop.
     QTest::newRow("lone point as quantity stops the split quietly")
-        << kTiers << S({"Edit28=."})
-        << allLinesZero() + S({"Edit28=.", "Edit37=0", "Edit33=0"}) << none;
+        << kTiers << S({"Edit28=."}) << allLinesZero() + S({"Edit28=.", "Edit37=0", "Edit33=0"})
+        << none;
     QTest::newRow("two points as quantity after a split")
         << kTiers << S({"Edit28=450", "Edit28=1..2"})
         << allLinesZero() + S({"Edit28=1..2", "Edit33=0", "Edit38=0"}) << none;
@@ -209,8 +205,8 @@ void TestEntryFields::scenario_data()
         << kTiers << S({"Edit22=5", "Edit21=1..2"}) << S({"Edit28=", "Edit52="})
         << QStringList{msg("1..2")};
     QTest::newRow("bad start reading is reported, quantity kept")
-        << kTiers << S({"Edit21=300", "Edit22=100", "Edit22=."})
-        << S({"Edit28=200", "Edit22=."}) << QStringList{msg(".")};
+        << kTiers << S({"Edit21=300", "Edit22=100", "Edit22=."}) << S({"Edit28=200", "Edit22=."})
+        << QStringList{msg(".")};
     QTest::newRow("pasted letters in a line quantity are reported")
         << kTiers << S({"Edit52=abc"}) << S({"Edit52=abc", "Edit32=0.5", "Edit59="})
         << QStringList{msg("abc")};
@@ -220,8 +216,7 @@ void TestEntryFields::scenario_data()
     QTest::newRow("bad amount received stops quietly")
         << kTiers << S({"Edit28=150", "Edit37=x"}) << S({"Edit37=x", "Edit38=-75"}) << none;
     QTest::newRow("bad previous balance stops quietly")
-        << kTiers << S({"Edit28=150", "Edit36=1..2"}) << S({"Edit33=75", "Edit38=-75"})
-        << none;
+        << kTiers << S({"Edit28=150", "Edit36=1..2"}) << S({"Edit33=75", "Edit38=-75"}) << none;
     QTest::newRow("bad line amount stops the calculation quietly")
         << kTiers << S({"Edit28=150", "Edit59=."}) << S({"Edit33=75", "Edit38=-75"}) << none;
     QTest::newRow("multiplier with a bad reading stops quietly")

@@ -112,7 +112,8 @@ void TestNumberText::general_data()
     QTest::newRow("binary noise of a difference") << 250.1 - 200 << QStringLiteral("50.1");
     QTest::newRow("fifteen digits of a third") << 1.0 / 3 << QStringLiteral("0.333333333333333");
     QTest::newRow("fifteenth digit rounded") << 2.0 / 3 << QStringLiteral("0.666666666666667");
-    QTest::newRow("rounding carries into a new digit") << 99.99999999999999 << QStringLiteral("100");
+    QTest::newRow("rounding carries into a new digit")
+        << 99.99999999999999 << QStringLiteral("100");
     QTest::newRow("2.675 as written") << 2.675 << QStringLiteral("2.675");
     QTest::newRow("smallest fixed magnitude") << 0.00001 << QStringLiteral("0.00001");
     QTest::newRow("just below the fixed range") << 0.0000099 << QStringLiteral("9.9E-6");
@@ -214,8 +215,8 @@ void TestNumberText::serialText_data()
     QTest::newRow("eight digits") << qint64(12345678) << QStringLiteral("12345678");
     QTest::newRow("last eight-digit number") << qint64(99999999) << QStringLiteral("99999999");
     QTest::newRow("zero") << qint64(0) << QStringLiteral("00000000");
-    QTest::newRow("beyond eight digits is not cut") << qint64(100000000)
-                                                    << QStringLiteral("100000000");
+    QTest::newRow("beyond eight digits is not cut")
+        << qint64(100000000) << QStringLiteral("100000000");
     QTest::newRow("negative is written plainly") << qint64(-5) << QStringLiteral("-5");
 }
 
