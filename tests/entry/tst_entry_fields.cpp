@@ -190,7 +190,7 @@ void TestEntryFields::scenario_data()
     QTest::newRow("hidden quantity without a quantity does nothing")
         << kTiers << S({"Edit29=5", "Edit30=7"}) << S({"Edit31=", "Edit33="}) << none;
 
-    // Bad input: the specified result or a clean stop.
+    // Bad input: a defined result or a quiet stop, never a crash.
     QTest::newRow("lone point as quantity stops the split quietly")
         << kTiers << S({"Edit28=."}) << allLinesZero() + S({"Edit28=.", "Edit37=0", "Edit33=0"})
         << none;
