@@ -55,6 +55,7 @@ struct TReportItem {
     LineStyle lineStyle = LineStyle::Solid;
 
     QRectF box() const { return QRectF(x, y, w, h); }
+    bool operator==(const TReportItem &) const = default;
 };
 
 // A receipt layout: the page, the band that one row fills, and the items of the band.
@@ -70,6 +71,8 @@ public:
     int bandsPerPage = 1;
     TReportFont defaultFont{QStringLiteral("宋体"), 10.5, false};
     QList<TReportItem> items;
+
+    bool operator==(const TReportTemplate &) const = default;
 
     // Reads a template file. When knownColumns is not empty, a [placeholder] naming any other
     // column is an error. Throws TReportTemplateError naming the file and the problem.
