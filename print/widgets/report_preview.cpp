@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QToolBar>
 
 namespace {
@@ -66,5 +67,10 @@ void showReportPreview(QWidget *parent, const QString &title,
             exportPdf(printer, target, render);
         });
     }
+    // Room for a whole receipt at a readable zoom, within the screen.
+    QSize size(1000, 760);
+    if (const QScreen *screen = dialog.screen())
+        size = size.boundedTo(screen->availableSize() * 0.9);
+    dialog.resize(size);
     dialog.exec();
 }
