@@ -38,8 +38,7 @@ TPrintResult printReceipt(TDemoDM &dm, const TGlobal &settings, const QString &p
     }
     dm.qkdst->close();
     if (!found) {
-        TUi::get().message(
-            QStringLiteral("请先保存数据后(或点击下面网格的一条记录)，再打印！"));
+        TUi::get().message(QStringLiteral("请先保存数据后(或点击下面网格的一条记录)，再打印！"));
         return TPrintResult::NoReceipt;
     }
     const QString path = templateFile(dm.programDir(), settings.strptdy);

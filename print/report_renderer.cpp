@@ -18,8 +18,8 @@ void installReportFonts()
                               QStringLiteral("WenQuanYi Micro Hei")};
     const QStringList hei = {QStringLiteral("WenQuanYi Micro Hei"),
                              QStringLiteral("AR PL UMing CN")};
-    for (const char *name : {"宋体", "SimSun", "新宋体", "NSimSun", "仿宋", "FangSong", "楷体",
-                             "KaiTi"})
+    for (const char *name :
+         {"宋体", "SimSun", "新宋体", "NSimSun", "仿宋", "FangSong", "楷体", "KaiTi"})
         QFont::insertSubstitutions(QString::fromUtf8(name), song);
     for (const char *name : {"黑体", "SimHei", "微软雅黑", "Microsoft YaHei"})
         QFont::insertSubstitutions(QString::fromUtf8(name), hei);

@@ -27,8 +27,7 @@ public:
 
     [[noreturn]] void fail(const QString &problem) const
     {
-        throw TReportTemplateError(
-            QStringLiteral("报表模板“%1”有误：%2").arg(m_source, problem));
+        throw TReportTemplateError(QStringLiteral("报表模板“%1”有误：%2").arg(m_source, problem));
     }
 
     QJsonObject object(const QJsonObject &parent, const QString &key, const QString &where) const
@@ -342,19 +341,19 @@ QByteArray TReportTemplate::toJson() const
     root.insert(QStringLiteral("format"), kFormat);
     root.insert(QStringLiteral("version"), kVersion);
     root.insert(QStringLiteral("name"), name);
-    root.insert(QStringLiteral("page"),
-                QJsonObject{
-                    {QStringLiteral("width"), pageSize.width()},
-                    {QStringLiteral("height"), pageSize.height()},
-                    {QStringLiteral("orientation"), orientation == QPageLayout::Landscape
-                                                        ? QStringLiteral("landscape")
-                                                        : QStringLiteral("portrait")},
-                    {QStringLiteral("margins"),
-                     QJsonObject{{QStringLiteral("left"), margins.left()},
-                                 {QStringLiteral("top"), margins.top()},
-                                 {QStringLiteral("right"), margins.right()},
-                                 {QStringLiteral("bottom"), margins.bottom()}}},
-                });
+    root.insert(
+        QStringLiteral("page"),
+        QJsonObject{
+            {QStringLiteral("width"), pageSize.width()},
+            {QStringLiteral("height"), pageSize.height()},
+            {QStringLiteral("orientation"), orientation == QPageLayout::Landscape
+                                                ? QStringLiteral("landscape")
+                                                : QStringLiteral("portrait")},
+            {QStringLiteral("margins"), QJsonObject{{QStringLiteral("left"), margins.left()},
+                                                    {QStringLiteral("top"), margins.top()},
+                                                    {QStringLiteral("right"), margins.right()},
+                                                    {QStringLiteral("bottom"), margins.bottom()}}},
+        });
     root.insert(QStringLiteral("band"), QJsonObject{{QStringLiteral("height"), bandHeight},
                                                     {QStringLiteral("perPage"), bandsPerPage}});
     root.insert(QStringLiteral("font"), fontJson(defaultFont));

@@ -42,10 +42,7 @@ public:
     {
         std::fprintf(stderr, "error: %s\n", qPrintable(text));
     }
-    QString saveFileName(const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
+    QString saveFileName(const QString &, const QString &, const QString &) override { return {}; }
     QString folder(const QString &, const QString &) override { return {}; }
     void openDocument(const QUrl &) override {}
     void printPreview(const QString &,
@@ -97,11 +94,11 @@ int main(int argc, char **argv)
     installReportFonts();
 
     QCommandLineParser cl;
-    cl.addOption({QStringLiteral("templates"), QStringLiteral("template folder"),
-                  QStringLiteral("dir"),
-                  QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/report"))});
-    cl.addOption({QStringLiteral("out"), QStringLiteral("keep the PDFs here"),
-                  QStringLiteral("dir")});
+    cl.addOption(
+        {QStringLiteral("templates"), QStringLiteral("template folder"), QStringLiteral("dir"),
+         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/report"))});
+    cl.addOption(
+        {QStringLiteral("out"), QStringLiteral("keep the PDFs here"), QStringLiteral("dir")});
     cl.addOption({QStringLiteral("runs"), QStringLiteral("single-receipt runs"),
                   QStringLiteral("n"), QStringLiteral("20")});
     cl.process(app);
@@ -117,8 +114,8 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    const QString outDir = cl.isSet(QStringLiteral("out")) ? cl.value(QStringLiteral("out"))
-                                                           : programDir.path();
+    const QString outDir =
+        cl.isSet(QStringLiteral("out")) ? cl.value(QStringLiteral("out")) : programDir.path();
     db::createDatabase(db::databasePath(programDir.path()), db::databasePassword(),
                        db::initialOperatorPassword());
     TDemoDM dm(programDir.path());
@@ -144,8 +141,7 @@ int main(int argc, char **argv)
         std::printf("one receipt, stage + render to PDF (%s): median %.1f ms, min %.1f ms over "
                     "%d runs, %lld bytes\n",
                     mode == QLatin1String("Y") ? "table stpt.rmf" : "overlay st.rmf", median(ms),
-                    *std::min_element(ms.begin(), ms.end()), runs,
-                    QFileInfo(ui.pdfPath).size());
+                    *std::min_element(ms.begin(), ms.end()), runs, QFileInfo(ui.pdfPath).size());
     }
 
     for (const QString &file : {QStringLiteral("stpt.rmf"), QStringLiteral("st.rmf")}) {
@@ -164,8 +160,7 @@ int main(int argc, char **argv)
         const double stageMs = timer.nsecsElapsed() / 1e6;
         timer.restart();
         const TReportRenderer renderer(TReportTemplate::load(
-            QDir(programDir.path()).filePath(QStringLiteral("report/") + file),
-            stagingColumns()));
+            QDir(programDir.path()).filePath(QStringLiteral("report/") + file), stagingColumns()));
         const QList<TReportRow> staged = stagedRows(dm);
         const double readMs = timer.nsecsElapsed() / 1e6;
         timer.restart();

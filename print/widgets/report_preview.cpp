@@ -40,8 +40,14 @@ void showReportPreview(QWidget *parent, const QString &title,
     printer.setDocName(title);
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(title);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&render](QPrinter *p) { render(*p); });
+    QObject::connect(
+        &dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&render](QPrinter *p) {
+            render(*p);
+            // A printer or print file that could not be opened: say so rather
+            // than let the operator hand out a receipt that never came out.
+            if (p->printerState() == QPrinter::Error)
+                TUi::get().message(QStringLiteral("打印没有完成：打印机或输出文件出错。"));
+        });
 
     if (auto *bar = dialog.findChild<QToolBar *>()) {
         bar->addSeparator();

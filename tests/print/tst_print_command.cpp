@@ -181,27 +181,26 @@ private slots:
                            {QStringLiteral("jedx"), QStringLiteral("陆仟元整")}};
         QTest::newRow("tiers that do not apply print nothing")
             << QVariantMap{{QStringLiteral("cjdl2"), 0.0}, {QStringLiteral("dj2"), 0.0},
-                           {QStringLiteral("je2"), 0.0}, {QStringLiteral("cjdl3"), QVariant()},
-                           {QStringLiteral("dj3"), 0.0}, {QStringLiteral("je3"), -0.0}}
+                           {QStringLiteral("je2"), 0.0},   {QStringLiteral("cjdl3"), QVariant()},
+                           {QStringLiteral("dj3"), 0.0},   {QStringLiteral("je3"), -0.0}}
             << kwh
-            << QVariantMap{{QStringLiteral("cjdl2"), QString()}, {QStringLiteral("dj2"), QString()},
-                           {QStringLiteral("je2"), QString()}, {QStringLiteral("cjdl3"), QString()},
-                           {QStringLiteral("dj3"), QString()}, {QStringLiteral("je3"), QString()},
-                           {QStringLiteral("dw2"), kwh}, {QStringLiteral("dw3"), kwh}};
+            << QVariantMap{
+                   {QStringLiteral("cjdl2"), QString()}, {QStringLiteral("dj2"), QString()},
+                   {QStringLiteral("je2"), QString()},   {QStringLiteral("cjdl3"), QString()},
+                   {QStringLiteral("dj3"), QString()},   {QStringLiteral("je3"), QString()},
+                   {QStringLiteral("dw2"), kwh},         {QStringLiteral("dw3"), kwh}};
         QTest::newRow("tier values as their own text")
             << QVariantMap{{QStringLiteral("cjdl1"), 318.0}, {QStringLiteral("dj1"), 0.52},
-                           {QStringLiteral("je1"), 165.36}, {QStringLiteral("cjdl2"), 138.0},
-                           {QStringLiteral("dj2"), 0.05}, {QStringLiteral("je2"), 6.9}}
-            << kwh
-            << QVariantMap{{QStringLiteral("cjdl1"), QStringLiteral("318")},
-                           {QStringLiteral("dj1"), QStringLiteral("0.52")},
-                           {QStringLiteral("je1"), QStringLiteral("165.36")},
-                           {QStringLiteral("cjdl2"), QStringLiteral("138")},
-                           {QStringLiteral("dj2"), QStringLiteral("0.05")},
-                           {QStringLiteral("je2"), QStringLiteral("6.9")}};
+                           {QStringLiteral("je1"), 165.36},  {QStringLiteral("cjdl2"), 138.0},
+                           {QStringLiteral("dj2"), 0.05},    {QStringLiteral("je2"), 6.9}}
+            << kwh << QVariantMap{{QStringLiteral("cjdl1"), QStringLiteral("318")},
+                                  {QStringLiteral("dj1"), QStringLiteral("0.52")},
+                                  {QStringLiteral("je1"), QStringLiteral("165.36")},
+                                  {QStringLiteral("cjdl2"), QStringLiteral("138")},
+                                  {QStringLiteral("dj2"), QStringLiteral("0.05")},
+                                  {QStringLiteral("je2"), QStringLiteral("6.9")}};
         QTest::newRow("total quantity is the read quantity")
-            << QVariantMap{{QStringLiteral("cjdl"), 318.5}, {QStringLiteral("hjdl"), 999.0}}
-            << kwh
+            << QVariantMap{{QStringLiteral("cjdl"), 318.5}, {QStringLiteral("hjdl"), 999.0}} << kwh
             << QVariantMap{{QStringLiteral("cjdl"), QStringLiteral("318.5")},
                            {QStringLiteral("hjdl"), QStringLiteral("318.5")}};
         QTest::newRow("tier units follow the entry page, dw the receipt")
@@ -215,8 +214,10 @@ private slots:
                            {QStringLiteral("dw2"), QStringLiteral("千瓦时")},
                            {QStringLiteral("dw3"), QStringLiteral("千瓦时")}};
         QTest::newRow("readings and balances with two decimals")
-            << QVariantMap{{QStringLiteral("sccjd"), 1250.0}, {QStringLiteral("bccjd"), 1568.456},
-                           {QStringLiteral("scye"), -3.5}, {QStringLiteral("bcss"), 0.0},
+            << QVariantMap{{QStringLiteral("sccjd"), 1250.0},
+                           {QStringLiteral("bccjd"), 1568.456},
+                           {QStringLiteral("scye"), -3.5},
+                           {QStringLiteral("bcss"), 0.0},
                            {QStringLiteral("bcye"), 0.001}}
             << kwh
             << QVariantMap{{QStringLiteral("sccjd"), QStringLiteral("1250.00")},
@@ -226,15 +227,18 @@ private slots:
                            {QStringLiteral("bcye"), QStringLiteral("0.00")}};
         // Two decimals round half away from zero on the amount as people read it.
         QTest::newRow("two decimals round half up")
-            << QVariantMap{{QStringLiteral("scye"), 2.675}, {QStringLiteral("bcye"), -0.125},
+            << QVariantMap{{QStringLiteral("scye"), 2.675},
+                           {QStringLiteral("bcye"), -0.125},
                            {QStringLiteral("bcss"), 1.005}}
             << kwh
             << QVariantMap{{QStringLiteral("scye"), QStringLiteral("2.68")},
                            {QStringLiteral("bcye"), QStringLiteral("-0.13")},
                            {QStringLiteral("bcss"), QStringLiteral("1.01")}};
         QTest::newRow("other numbers in the general format")
-            << QVariantMap{{QStringLiteral("bl"), 1.0}, {QStringLiteral("pxxh"), 12},
-                           {QStringLiteral("bdl"), 0.0}, {QStringLiteral("hbdl"), 2.5},
+            << QVariantMap{{QStringLiteral("bl"), 1.0},
+                           {QStringLiteral("pxxh"), 12},
+                           {QStringLiteral("bdl"), 0.0},
+                           {QStringLiteral("hbdl"), 2.5},
                            {QStringLiteral("dj"), 0.52}}
             << kwh
             << QVariantMap{{QStringLiteral("bl"), QStringLiteral("1")},
@@ -264,8 +268,10 @@ private slots:
                            {QStringLiteral("fkzt"), QStringLiteral("已付款")},
                            {QStringLiteral("bzsm1"), QStringLiteral("2024年05月电费")}};
         QTest::newRow("missing values")
-            << QVariantMap{{QStringLiteral("addr"), QVariant()}, {QStringLiteral("scye"), QVariant()},
-                           {QStringLiteral("bl"), QVariant()}, {QStringLiteral("dysj"), QVariant()}}
+            << QVariantMap{{QStringLiteral("addr"), QVariant()},
+                           {QStringLiteral("scye"), QVariant()},
+                           {QStringLiteral("bl"), QVariant()},
+                           {QStringLiteral("dysj"), QVariant()}}
             << kwh
             << QVariantMap{{QStringLiteral("addr"), QString()},
                            {QStringLiteral("scye"), QStringLiteral("0.00")},
@@ -308,9 +314,9 @@ private slots:
                                                           "from P_ORDERD"))
                                    .toString();
         for (int i = 0; i < 2; ++i)
-            QCOMPARE(printReceipt(o.dm, o.settings, QStringLiteral("00000042"),
-                                  QStringLiteral("kWh")),
-                     TPrintResult::Printed);
+            QCOMPARE(
+                printReceipt(o.dm, o.settings, QStringLiteral("00000042"), QStringLiteral("kWh")),
+                TPrintResult::Printed);
         QCOMPARE(stagedCount(o.db()), 1);
         QCOMPARE(o.ui.previews, 2);
         QCOMPARE(o.db()
@@ -432,20 +438,28 @@ private slots:
     {
         QTest::addColumn<QString>("strptdy");
         QTest::addColumn<QStringList>("printed");
-        const QStringList values = {
-            QStringLiteral("00000042"),  QStringLiteral("张国华"),
-            QStringLiteral("0102030405"), QStringLiteral("禾启花园小区"),
-            QStringLiteral("2024-05-20"), QStringLiteral("2024年05月电费"),
-            QStringLiteral("1250.00"),    QStringLiteral("3624.00"),
-            QStringLiteral("2374"),       QStringLiteral("0.52"),
-            QStringLiteral("1234.48"),    QStringLiteral("1234.50"),
-            QStringLiteral("壹仟贰佰叁拾肆元伍角"), QStringLiteral("20.50"),
-            QStringLiteral("36.00"),      QStringLiteral("李丽"),
-            QStringLiteral("王明")};
+        const QStringList values = {QStringLiteral("00000042"),
+                                    QStringLiteral("张国华"),
+                                    QStringLiteral("0102030405"),
+                                    QStringLiteral("禾启花园小区"),
+                                    QStringLiteral("2024-05-20"),
+                                    QStringLiteral("2024年05月电费"),
+                                    QStringLiteral("1250.00"),
+                                    QStringLiteral("3624.00"),
+                                    QStringLiteral("2374"),
+                                    QStringLiteral("0.52"),
+                                    QStringLiteral("1234.48"),
+                                    QStringLiteral("1234.50"),
+                                    QStringLiteral("壹仟贰佰叁拾肆元伍角"),
+                                    QStringLiteral("20.50"),
+                                    QStringLiteral("36.00"),
+                                    QStringLiteral("李丽"),
+                                    QStringLiteral("王明")};
         QTest::newRow("table print")
             << QStringLiteral("Y")
-            << values + QStringList{QStringLiteral("电费收款收据"), QStringLiteral("合计金额（大写）"),
-                                    QStringLiteral("基础用电"), QStringLiteral("收款人")};
+            << values + QStringList{QStringLiteral("电费收款收据"),
+                                    QStringLiteral("合计金额（大写）"), QStringLiteral("基础用电"),
+                                    QStringLiteral("收款人")};
         QTest::newRow("overlay print") << QStringLiteral("N") << values;
     }
 

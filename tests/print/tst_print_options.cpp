@@ -24,12 +24,14 @@ private slots:
         QTest::addColumn<QString>("strptdy");
         QTest::addColumn<bool>("written");
 
+        // clang-format off
         QTest::newRow("cbdy checked") << int(Cbdy) << true << "Y" << "X" << false;
         QTest::newRow("cbdy unchecked") << int(Cbdy) << false << "N" << "X" << false;
         QTest::newRow("rrb1 checked") << int(Rrb1) << true << "X" << "Y" << true;
         QTest::newRow("rrb1 unchecked") << int(Rrb1) << false << "X" << "N" << true;
         QTest::newRow("rrb2 checked") << int(Rrb2) << true << "X" << "N" << true;
         QTest::newRow("rrb2 unchecked") << int(Rrb2) << false << "X" << "Y" << true;
+        // clang-format on
     }
 
     // The direct-print option stays in memory; the print mode reaches the file at once.
@@ -76,6 +78,7 @@ private slots:
         QTest::addColumn<QString>("inFile"); // empty: the file was not written
 
         // The form as built: cbdy unchecked, rrb1 selected.
+        // clang-format off
         QTest::newRow("defaults change nothing")
             << "N" << "Y" << false << true << false << true << "N" << "Y" << "";
         QTest::newRow("direct print on")
@@ -94,6 +97,7 @@ private slots:
             << "N" << "N" << false << false << false << false << "N" << "N" << "";
         QTest::newRow("back to table after the file changed")
             << "N" << "Y" << false << false << false << true << "N" << "Y" << "Y";
+        // clang-format on
     }
 
     // Showing the page brings the controls to the settings; a control that changes runs its

@@ -207,7 +207,8 @@ private slots:
         QCOMPARE(pdfPages(pdf), 2);
         const QString first = pdfText(pdf, 1);
         QVERIFY2(first.indexOf(QStringLiteral("户名：甲一")) >= 0, qPrintable(first));
-        QVERIFY(first.indexOf(QStringLiteral("户名：乙二")) > first.indexOf(QStringLiteral("甲一")));
+        QVERIFY(first.indexOf(QStringLiteral("户名：乙二")) >
+                first.indexOf(QStringLiteral("甲一")));
         QVERIFY(!first.contains(QStringLiteral("丙三")));
         QVERIFY(pdfText(pdf, 2).contains(QStringLiteral("户名：丙三")));
 
@@ -240,7 +241,8 @@ private slots:
             renderer.applyPageLayout(w);
             QVERIFY(renderer.render(
                 w, {{{QStringLiteral("addr"),
-                      QStringLiteral("禾启镇人民路八十八号三栋二单元四零一室东侧车库旁边的小屋子")}}}));
+                      QStringLiteral(
+                          "禾启镇人民路八十八号三栋二单元四零一室东侧车库旁边的小屋子")}}}));
         }
         const QImage img = rasterise(pdf);
         // Box on paper: x 20..50, y 25..33 mm.
