@@ -138,10 +138,12 @@ int main(int argc, char **argv)
             printReceipt(dm, settings, QStringLiteral("00000123"), QStringLiteral("kWh"));
             ms.push_back(timer.nsecsElapsed() / 1e6);
         }
-        std::printf("one receipt, stage + render to PDF (%s): median %.1f ms, min %.1f ms over "
-                    "%d runs, %lld bytes\n",
-                    mode == QLatin1String("Y") ? "table stpt.rmf" : "overlay st.rmf", median(ms),
-                    *std::min_element(ms.begin(), ms.end()), runs, QFileInfo(ui.pdfPath).size());
+        // The first print of the process also loads the fonts.
+        std::printf("one receipt, stage + render to PDF (%s): first %.1f ms, median %.1f ms, "
+                    "min %.1f ms over %d runs, %lld bytes\n",
+                    mode == QLatin1String("Y") ? "table stpt.rmf" : "overlay st.rmf", ms.front(),
+                    median(ms), *std::min_element(ms.begin(), ms.end()), runs,
+                    QFileInfo(ui.pdfPath).size());
     }
 
     for (const QString &file : {QStringLiteral("stpt.rmf"), QStringLiteral("st.rmf")}) {
