@@ -17,6 +17,12 @@ struct TestProgramDir {
         if (withDatabase)
             db::createDatabase(dbPath(), db::databasePassword(), db::initialOperatorPassword());
     }
+    // A copy of another folder's database (cheaper than creating one: hashing is slow on
+    // purpose).
+    explicit TestProgramDir(const TestProgramDir &from)
+    {
+        QFile::copy(from.dbPath(), dbPath());
+    }
     QString path() const { return dir.path(); }
     QString dbPath() const { return db::databasePath(dir.path()); }
     std::unique_ptr<db::Database> open() const

@@ -1,0 +1,355 @@
+// Start-up and the main window: login, what the pages show after loading, page changes,
+// the help page, closing, and the default error display.
+#include "app/TGlobal.h"
+#include "app/widgets/TFormdl.h"
+#include "app/widgets/TFormmmxg.h"
+#include "app/widgets/THelpPage.h"
+#include "app/widgets/THqApplication.h"
+#include "app/widgets/TOrderForm.h"
+#include "app/widgets/program.h"
+#include "db/TDemoDM.h"
+#include "db/password_hash.h"
+#include "entry/widgets/TEntryPage.h"
+#include "entry/widgets/TOrvoExComboBox.h"
+#include "history/widgets/THistoryPage.h"
+#include "master/widgets/TMasterPage.h"
+#include "support/fake_ui.h"
+#include "support/test_db.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringEncoder>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest>
+#include <optional>
+
+namespace {
+
+QByteArray gbk(const QString &s)
+{
+    QStringEncoder e("GBK");
+    return e(s);
+}
+
+// Answers the login dialog as soon as it is shown: logs in as the initial operator, or quits.
+void answerLogin(bool login)
+{
+    QTimer::singleShot(0, [login] {
+        auto *dlg = qobject_cast<TFormdl *>(QApplication::activeModalWidget());
+        if (!dlg) {
+            answerLogin(login); // not up yet
+            return;
+        }
+        if (!login) {
+            dlg->BitBtn2->click();
+            return;
+        }
+        dlg->ComboBox1->setEditText(QStringLiteral("001"));
+        dlg->Edit1->setText(db::initialOperatorPassword());
+        dlg->BitBtn1->click();
+    });
+}
+
+struct Started {
+    std::unique_ptr<TGlobal> settings;
+    std::unique_ptr<TDemoDM> dm;
+    std::unique_ptr<TOrderForm> form;
+    bool shown = false;
+};
+
+// answer: the login dialog is logged into (true) or quit (false); no answer when the dialog
+// is expected never to show.
+Started start(const TestProgramDir &dir, std::optional<bool> answer = true)
+{
+    Started s;
+    s.settings = std::make_unique<TGlobal>(dir.dir.filePath(QStringLiteral("heqi.ini")));
+    s.dm = std::make_unique<TDemoDM>(dir.path());
+    s.form = std::make_unique<TOrderForm>(*s.settings, *s.dm);
+    if (answer)
+        answerLogin(*answer);
+    s.shown = s.form->FormShow();
+    if (s.shown)
+        s.form->show();
+    return s;
+}
+
+void writeIni(const TestProgramDir &dir, const QByteArray &bytes)
+{
+    QFile f(dir.dir.filePath(QStringLiteral("heqi.ini")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init() { m_ui = std::make_unique<FakeUi>(); }
+    void cleanup() { m_ui.reset(); }
+    void startupShowsNextNumber_data();
+    void startupShowsNextNumber();
+    void startupLoadsTheEntryPage();
+    void databaseProblemsEndTheProgram_data();
+    void databaseProblemsEndTheProgram();
+    void quittingAtLoginStillWritesTheSettings();
+    void pageChanges();
+    void passwordChangeButton();
+    void helpPageAndClose();
+    void defaultErrorDisplay();
+
+private:
+    std::unique_ptr<TestProgramDir> m_template;
+    std::unique_ptr<FakeUi> m_ui;
+};
+
+void TestMainWindow::initTestCase()
+{
+    m_template = std::make_unique<TestProgramDir>();
+    auto d = m_template->open();
+    const auto op = [&](const QString &name, const QString &type) {
+        d->exec(QStringLiteral("insert into zgxxb(zgxm,py,mm,bz) values(:n,:n,'',:bz)"),
+                {{QStringLiteral("n"), name}, {QStringLiteral("bz"), type}});
+    };
+    op(QStringLiteral("张三"), QStringLiteral("收款人"));
+    op(QStringLiteral("会计甲"), QStringLiteral("会计"));
+    op(QStringLiteral("李四"), QStringLiteral("收款人"));
+    for (int i = 1; i <= 3; ++i)
+        d->exec(QStringLiteral("insert into P_ORDERD(sjxh, bhmc, cost) values(:s, :n, 10)"),
+                {{QStringLiteral("s"), QStringLiteral("0000000%1").arg(i)},
+                 {QStringLiteral("n"), QStringLiteral("户%1").arg(i)}});
+    d->exec(QStringLiteral("update sjxhb set sjxh=57 where lbmc='销售单'"));
+}
+
+void TestMainWindow::startupShowsNextNumber_data()
+{
+    QTest::addColumn<QByteArray>("ini"); // "-": no file
+    QTest::addColumn<QString>("number");
+    QTest::newRow("no settings file: category without counter") << QByteArray("-") << "00000001";
+    QTest::newRow("category key missing") << gbk(QStringLiteral("[Judge]\r\nstr_skr=李四\r\n"))
+                                          << "00000001";
+    QTest::newRow("category key empty") << QByteArray("[Judge]\r\nstrsjlx=\r\n") << "";
+    QTest::newRow("category with counter 57")
+        << gbk(QStringLiteral("[judge]\r\nSTRSJLX=销售单\r\n")) << "00000058";
+}
+
+void TestMainWindow::startupShowsNextNumber()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, number);
+    TestProgramDir dir(*m_template);
+    if (ini != "-")
+        writeIni(dir, ini);
+    Started s = start(dir);
+    QVERIFY(s.shown);
+    TEntryPage *p = s.form->TabSheet1;
+    QCOMPARE(p->Edit3->text(), number);
+    QCOMPARE(p->cblb->currentText(), QStringLiteral("销售单"));
+    QCOMPARE(p->cbfk->currentText(), QStringLiteral("已付款"));
+    QVERIFY(m_ui->all().isEmpty());
+}
+
+void TestMainWindow::startupLoadsTheEntryPage()
+{
+    TestProgramDir dir(*m_template);
+    writeIni(dir, gbk(QStringLiteral("[Judge]\r\nstr_skr=李四\r\nstr_tpr=王五\r\n"
+                                     "str_cbhd=A段\r\n")));
+    {
+        auto d = dir.open();
+        d->exec(QStringLiteral("update csszb set dj=0.61 where nr='第一档'"));
+    }
+    Started s = start(dir);
+    QVERIFY(s.shown);
+    QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+    TEntryPage *p = s.form->TabSheet1;
+    const QDate today = QDate::currentDate();
+    QCOMPARE(s.form->windowTitle(), QStringLiteral("禾启阶梯电费收款收据打印"));
+    QCOMPARE(s.form->size(), QSize(969, 717));
+    QCOMPARE(s.form->PageControl1->currentWidget(), s.form->TabSheet1);
+    QStringList tabs;
+    for (int i = 0; i < s.form->PageControl1->count(); ++i)
+        tabs << s.form->PageControl1->tabText(i);
+    QCOMPARE(tabs, (QStringList{QStringLiteral("单据录入打印"), QStringLiteral("基础数据维护"),
+                                QStringLiteral("历史单据查询"), QStringLiteral("在线帮助")}));
+    QCOMPARE(p->Edit1->text(), today.toString(QStringLiteral("yyyy-MM-dd")));
+    QCOMPARE(QApplication::focusWidget(), p->Edit1);
+    QCOMPARE(p->Edit4->text(), today.toString(QStringLiteral("yyyy")));
+    QCOMPARE(p->cbyf->currentText(), today.toString(QStringLiteral("MM")));
+    QCOMPARE(p->Edit39->text(), QStringLiteral("王五"));
+    QCOMPARE(p->Edit9->text(), QStringLiteral("A段"));
+    QCOMPARE(p->edit2->currentText(), QStringLiteral("乡村居民生活用电"));
+    QCOMPARE(p->edit41->currentText(), QString());
+    QCOMPARE(p->Edit27->text(), QStringLiteral("1"));
+    QCOMPARE(p->Edit29->text(), QStringLiteral("0"));
+    QCOMPARE(p->Edit30->text(), QStringLiteral("0"));
+    QVERIFY(p->Edit28->text().isEmpty() && p->Edit33->text().isEmpty());
+    QVERIFY(!p->SpeedButton4->isEnabled());
+    // Payees: operators of type 收款人 only, in list order; the remembered one shown.
+    QStringList payees;
+    for (int i = 0; i < p->cbskr->count(); ++i)
+        payees << p->cbskr->itemText(i);
+    QCOMPARE(payees, (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
+    QCOMPARE(p->cbskr->currentText(), QStringLiteral("李四"));
+    // History dates: twenty days back to today.
+    QCOMPARE(s.form->TabSheet3->Edit17->text(),
+             today.addDays(-20).toString(QStringLiteral("yyyy-MM-dd")));
+    QCOMPARE(s.form->TabSheet3->Edit18->text(), today.toString(QStringLiteral("yyyy-MM-dd")));
+    // The current list, newest first.
+    QAbstractItemModel *m = p->OrderDDbg->model();
+    QCOMPARE(m->rowCount(), 3);
+    QCOMPARE(s.dm->P_OrderDADS->text(0, QStringLiteral("sjxh")), QStringLiteral("00000003"));
+    QCOMPARE(s.form->tiers().dj1, 0.61);
+    QCOMPARE(s.form->tiers().js1, 180.0);
+    QVERIFY(m_ui->all().isEmpty());
+}
+
+void TestMainWindow::databaseProblemsEndTheProgram_data()
+{
+    QTest::addColumn<QByteArray>("file"); // "-": no database file at all
+    QTest::newRow("missing") << QByteArray("-");
+    QTest::newRow("foreign file") << QByteArray("Standard Jet DB\0\0\0 not ours", 26);
+    QTest::newRow("empty file") << QByteArray();
+}
+
+void TestMainWindow::databaseProblemsEndTheProgram()
+{
+    QFETCH(QByteArray, file);
+    TestProgramDir dir(false);
+    if (file != "-") {
+        QFile f(dir.dbPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    Started s = start(dir, std::nullopt);
+    QVERIFY(!s.shown);
+    QCOMPARE(m_ui->messages, QStringList{QStringLiteral("data error")});
+    QVERIFY(!s.form->isVisible());
+}
+
+void TestMainWindow::quittingAtLoginStillWritesTheSettings()
+{
+    TestProgramDir dir(*m_template);
+    const QString program = dir.dir.filePath(QStringLiteral("heqi_receipt"));
+    const QString ini = dir.dir.filePath(QStringLiteral("heqi_receipt.ini"));
+    answerLogin(false);
+    QCOMPARE(runProgram(program), 0);
+    QFile f(ini);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    QCOMPARE(lines.at(0).trimmed(), QByteArray("[Judge]"));
+    QCOMPARE(lines.at(12).trimmed(), QByteArray("strptdy=Y"));
+    QCOMPARE(lines.at(11).trimmed(), "str_ydlx=" + gbk(QStringLiteral("乡村居民生活用电")));
+}
+
+void TestMainWindow::pageChanges()
+{
+    TestProgramDir dir(*m_template);
+    writeIni(dir, QByteArray("[Judge]\r\nstrdyf=Y\r\nstrptdy=N\r\n"));
+    Started s = start(dir);
+    QVERIFY(s.shown);
+    TMasterPage *m = s.form->TabSheet2;
+    s.form->PageControl1->setCurrentWidget(m);
+    QCOMPARE(s.dm->qzg->rowCount(), 4);
+    QCOMPARE(s.dm->qsp->isActive(), true);
+    QCOMPARE(s.dm->qxm->isActive(), true);
+    QVERIFY(m->cbdy->isChecked());
+    QVERIFY(m->rrb2->isChecked());
+    QCOMPARE(m->Edit60->text(), QStringLiteral("0"));
+    QCOMPARE(m->Edit62->text(), QStringLiteral("180"));
+    QCOMPARE(m->Edit63->text(), QStringLiteral("0.52"));
+    QCOMPARE(m->Edit69->text(), QStringLiteral("0.3"));
+    // A price stored meanwhile is used after the page is shown again.
+    s.dm->db().exec(QStringLiteral("update csszb set dj=0.7 where nr='第二档'"));
+    s.form->PageControl1->setCurrentIndex(0);
+    QCOMPARE(s.form->tiers().dj2, 0.05);
+    s.form->PageControl1->setCurrentWidget(m);
+    QCOMPARE(s.form->tiers().dj2, 0.7);
+    QCOMPARE(m->Edit66->text(), QStringLiteral("0.7"));
+
+    THistoryPage *h = s.form->TabSheet3;
+    h->Edit23->setText(QStringLiteral("1999"));
+    h->cbbyf->setEditText(QStringLiteral("05"));
+    s.form->PageControl1->setCurrentWidget(h);
+    QCOMPARE(h->Edit23->text(), QDate::currentDate().toString(QStringLiteral("yyyy")));
+    QCOMPARE(h->cbbyf->currentText(), QString());
+    QVERIFY(m_ui->all().isEmpty());
+}
+
+void TestMainWindow::passwordChangeButton()
+{
+    TestProgramDir dir(*m_template);
+    Started s = start(dir);
+    QVERIFY(s.shown);
+    // Before the operators page was shown its list is closed: nothing happens.
+    s.form->TabSheet2->SpeedButton25->click();
+    QVERIFY(m_ui->all().isEmpty());
+    s.form->PageControl1->setCurrentWidget(s.form->TabSheet2);
+    QTableView *grid = s.form->TabSheet2->DBGrid4;
+    grid->setCurrentIndex(grid->model()->index(2, 0)); // 会计甲
+    m_ui->answers.enqueue(false);
+    s.form->TabSheet2->SpeedButton25->click();
+    QCOMPARE(m_ui->questions,
+             QStringList{QStringLiteral("您确定要修改姓名为：会计甲的密码吗？")});
+    QVERIFY(!s.form->Formmmxg->isVisible());
+    // Yes: the dialog opens for that operator and changes his password.
+    m_ui->answers.enqueue(true);
+    QTimer::singleShot(0, [&] {
+        TFormmmxg *dlg = s.form->Formmmxg;
+        dlg->Edit1->setText(QString()); // his stored password is empty: cannot be given
+        dlg->Edit2->setText(QStringLiteral("n"));
+        dlg->Edit3->setText(QStringLiteral("n"));
+        dlg->BitBtn1->click();
+        dlg->BitBtn2->click();
+    });
+    s.form->TabSheet2->SpeedButton25->click();
+    QCOMPARE(m_ui->messages, QStringList{QStringLiteral("密码录入不全！")});
+}
+
+void TestMainWindow::helpPageAndClose()
+{
+    TestProgramDir dir(*m_template);
+    Started s = start(dir);
+    QVERIFY(s.shown);
+    s.form->TabSheet4->SpeedButton28->click();
+    QCOMPARE(m_ui->opened.size(), 1);
+    QCOMPARE(m_ui->opened.at(0).toLocalFile(),
+             dir.dir.filePath(QStringLiteral("禾启电费发票收据打印操作说明.mht")));
+    const QString xls = dir.dir.filePath(QStringLiteral("3.xls"));
+    {
+        QFile f(xls);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    s.form->close();
+    QVERIFY(!QFile::exists(xls));
+    s.form->close(); // no file: nothing to do, nothing said
+    QVERIFY(m_ui->all().isEmpty());
+}
+
+void TestMainWindow::defaultErrorDisplay()
+{
+    QPushButton button(QStringLiteral("x"));
+    bool after = false;
+    QObject::connect(&button, &QPushButton::clicked, [&after] {
+        throw db::DbError(QStringLiteral("no such table: P_ORDERD"));
+        after = true;
+    });
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(m_ui->errors, QStringList{QStringLiteral("no such table: P_ORDERD")});
+    QVERIFY(!after);
+    QTest::mouseClick(&button, Qt::LeftButton); // still running, and again
+    QCOMPARE(m_ui->errors.size(), 2);
+}
+
+int main(int argc, char **argv)
+{
+    THqApplication app(argc, argv);
+    TestMainWindow t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_mainwindow.moc"
