@@ -15,6 +15,8 @@
 #include "master/operator_store.h"
 #include "master/tier_store.h"
 #include "master/widgets/TMasterPage.h"
+#include "print/print_command.h"
+#include "print/print_options.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -70,6 +72,14 @@ TOrderForm::TOrderForm(TGlobal &settings, TDemoDM &dm, QWidget *parent)
     connect(PageControl1, &QTabWidget::currentChanged, this, &TOrderForm::PageControl1Change);
     connect(TabSheet2->SpeedButton25, &QPushButton::clicked, this,
             &TOrderForm::SpeedButton25Click);
+    connect(TabSheet2->cbdy, &QCheckBox::clicked, this,
+            [this](bool checked) { cbdyClick(m_settings, checked); });
+    connect(TabSheet2->rrb1, &QRadioButton::clicked, this,
+            [this](bool checked) { rrb1Click(m_settings, checked); });
+    connect(TabSheet2->rrb2, &QRadioButton::clicked, this,
+            [this](bool checked) { rrb2Click(m_settings, checked); });
+    connect(TabSheet1->SpeedButton5, &QPushButton::clicked, this,
+            &TOrderForm::SpeedButton5Click);
     connect(TabSheet4->SpeedButton27, &QPushButton::clicked, this,
             &TOrderForm::SpeedButton27Click);
     connect(TabSheet4->SpeedButton28, &QPushButton::clicked, this,
@@ -165,11 +175,11 @@ void TOrderForm::showMasterPage()
     m_dm.qzg->open(QStringLiteral("select * from zgxxb  order by iid "));
     m_dm.qxm->open(QStringLiteral("select * from cmcb order by iid "));
     TMasterPage *m = TabSheet2;
-    m->cbdy->setChecked(m_settings.strdyf == QStringLiteral("Y"));
-    if (m_settings.strptdy == QStringLiteral("Y"))
-        m->rrb1->setChecked(true);
-    else
-        m->rrb2->setChecked(true);
+    bool dy = m->cbdy->isChecked();
+    bool table = m->rrb1->isChecked();
+    syncPrintOptions(m_settings, dy, table); // may write the settings file (a state changed)
+    m->cbdy->setChecked(dy);
+    (table ? m->rrb1 : m->rrb2)->setChecked(true);
     const QList<QList<QLineEdit *>> edits = {{m->Edit60, m->Edit62, m->Edit63},
                                              {m->Edit64, m->Edit65, m->Edit66},
                                              {m->Edit67, m->Edit68, m->Edit69}};
@@ -181,6 +191,23 @@ void TOrderForm::showMasterPage()
         edits[i][2]->setText(numtext::general(t.dj));
     }
     m_tiers = store.load();
+}
+
+bool TOrderForm::SpeedButton5Click()
+{
+    TEntryPage *p = TabSheet1;
+    p->Edit29->setText(QStringLiteral("0"));
+    p->Edit30->setText(QStringLiteral("0"));
+    p->Edit31->setText(QStringLiteral("0"));
+    p->cblb->setEditText(QStringLiteral("销售单"));
+    m_settings.strsjlx = p->cblb->currentText();
+    m_settings.str_skr = p->cbskr->currentText();
+    if (printReceipt(m_dm, m_settings, m_printSerial, p->ComboBox5->currentText()) !=
+        TPrintResult::Printed)
+        return false;
+    m_projectLookup = false;
+    m_customerLookup = false;
+    return true;
 }
 
 void TOrderForm::SpeedButton25Click()

@@ -37,6 +37,9 @@ public:
     const TTierValues &tiers() const { return m_tiers; }
 
     void PageControl1Change(int index);
+    // 单据打印: prints the receipt of the current print serial; false when it printed nothing
+    // (no such receipt, no template), which also ends a new-save that called it.
+    bool SpeedButton5Click();
     void SpeedButton25Click(); // 密码修改
     void SpeedButton27Click(); // 在线帮助
     void SpeedButton28Click(); // 打开帮助文档

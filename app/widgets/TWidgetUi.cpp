@@ -1,11 +1,11 @@
 #include "app/widgets/TWidgetUi.h"
 
+#include "print/widgets/report_preview.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 
 namespace {
 QWidget *dialogParent()
@@ -49,10 +49,5 @@ void TWidgetUi::openDocument(const QUrl &url)
 void TWidgetUi::printPreview(const QString &title,
                              const std::function<void(QPagedPaintDevice &)> &render)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog dlg(&printer, dialogParent());
-    dlg.setWindowTitle(title);
-    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
-                     [&render](QPrinter *p) { render(*p); });
-    dlg.exec();
+    showReportPreview(dialogParent(), title, render);
 }

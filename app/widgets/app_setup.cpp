@@ -1,5 +1,7 @@
 #include "app/widgets/app_setup.h"
 
+#include "print/report_renderer.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
@@ -10,9 +12,7 @@
 void setupApplicationLook(QApplication &app)
 {
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QFont::insertSubstitutions(QStringLiteral("宋体"),
-                               {QStringLiteral("AR PL UMing CN"), QStringLiteral("SimSun"),
-                                QStringLiteral("WenQuanYi Micro Hei")});
+    installReportFonts();
     QFont ui(QStringLiteral("WenQuanYi Micro Hei"), 9);
     app.setFont(ui);
     auto *qt = new QTranslator(&app);

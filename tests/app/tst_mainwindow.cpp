@@ -99,6 +99,8 @@ private slots:
     void databaseProblemsEndTheProgram();
     void quittingAtLoginStillWritesTheSettings();
     void pageChanges();
+    void printOptionsFollowTheSettings();
+    void printWithoutSavedReceipt();
     void passwordChangeButton();
     void helpPageAndClose();
     void defaultErrorDisplay();
@@ -278,6 +280,42 @@ void TestMainWindow::pageChanges()
     QCOMPARE(h->Edit23->text(), QDate::currentDate().toString(QStringLiteral("yyyy")));
     QCOMPARE(h->cbbyf->currentText(), QString());
     QVERIFY(m_ui->all().isEmpty());
+}
+
+void TestMainWindow::printOptionsFollowTheSettings()
+{
+    TestProgramDir dir(*m_template);
+    writeIni(dir, QByteArray("[Judge]\r\nstrptdy=X\r\n"));
+    Started s = start(dir);
+    QVERIFY(s.shown);
+    TMasterPage *m = s.form->TabSheet2;
+    s.form->PageControl1->setCurrentWidget(m);
+    QVERIFY(m->rrb2->isChecked());
+    QVERIFY(!m->cbdy->isChecked());
+    QCOMPARE(s.settings->strptdy, QStringLiteral("N"));
+    QCOMPARE(TGlobal(s.settings->path()).strptdy, QStringLiteral("N")); // written at once
+    m->rrb1->click();
+    QCOMPARE(TGlobal(s.settings->path()).strptdy, QStringLiteral("Y"));
+    m->cbdy->click();
+    QCOMPARE(s.settings->strdyf, QStringLiteral("Y"));
+    QCOMPARE(TGlobal(s.settings->path()).strdyf, QStringLiteral("N")); // only at exit
+}
+
+void TestMainWindow::printWithoutSavedReceipt()
+{
+    TestProgramDir dir(*m_template);
+    Started s = start(dir);
+    QVERIFY(s.shown);
+    TEntryPage *p = s.form->TabSheet1;
+    p->cbskr->setEditText(QStringLiteral("张三"));
+    p->SpeedButton5->click();
+    QCOMPARE(m_ui->messages,
+             QStringList{QStringLiteral("请先保存数据后(或点击下面网格的一条记录)，再打印！")});
+    QCOMPARE(m_ui->previews, 0);
+    // The steps before the check have taken effect.
+    QCOMPARE(p->Edit31->text(), QStringLiteral("0"));
+    QCOMPARE(s.settings->str_skr, QStringLiteral("张三"));
+    QCOMPARE(s.settings->strsjlx, QStringLiteral("销售单"));
 }
 
 void TestMainWindow::passwordChangeButton()
