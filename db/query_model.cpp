@@ -2,6 +2,10 @@
 
 #include "db/database.h"
 
+#include <algorithm>
+
+#include <QSize>
+
 TQueryModel::TQueryModel(DatabaseGetter database, QObject *parent)
     : QAbstractTableModel(parent), m_database(std::move(database))
 {
@@ -35,7 +39,58 @@ void TQueryModel::reopen()
     m_columns = std::move(columns);
     m_rows = std::move(rows);
     m_active = true;
+    resolveDisplay();
     endResetModel();
+}
+
+void TQueryModel::mergeRows(const QString &keyColumn, const QString &sql,
+                            const QList<QVariantMap> &paramSets)
+{
+    const int key = columnIndex(keyColumn);
+    if (!m_active || key < 0) {
+        reopen();
+        return;
+    }
+    std::vector<QVariantList> fresh;
+    db::Statement st(m_database(), sql);
+    for (int i = 0; i < st.columnCount(); ++i) {
+        if (i >= m_columns.size() || st.columnName(i) != m_columns.at(i) ||
+            st.columnCount() != m_columns.size()) {
+            reopen();
+            return;
+        }
+    }
+    for (const QVariantMap &params : paramSets) {
+        st.reset();
+        for (auto it = params.begin(); it != params.end(); ++it)
+            st.bind(it.key(), it.value());
+        while (st.next()) {
+            QVariantList row;
+            row.reserve(m_columns.size());
+            for (int i = 0; i < m_columns.size(); ++i)
+                row << st.value(i);
+            fresh.push_back(std::move(row));
+        }
+    }
+    std::vector<QVariantList> onTop;
+    for (QVariantList &row : fresh) {
+        const QVariant &k = row.at(key);
+        auto shown = std::find_if(m_rows.begin(), m_rows.end(),
+                                  [&](const QVariantList &r) { return r.at(key) == k; });
+        if (shown == m_rows.end()) {
+            onTop.push_back(std::move(row));
+            continue;
+        }
+        const int r = int(shown - m_rows.begin());
+        *shown = std::move(row);
+        emit dataChanged(index(r, 0), index(r, int(m_columns.size()) - 1));
+    }
+    if (!onTop.empty()) {
+        beginInsertRows({}, 0, int(onTop.size()) - 1);
+        m_rows.insert(m_rows.begin(), std::make_move_iterator(onTop.begin()),
+                      std::make_move_iterator(onTop.end()));
+        endInsertRows();
+    }
 }
 
 void TQueryModel::close()
@@ -53,14 +108,19 @@ int TQueryModel::rowCount(const QModelIndex &parent) const
 
 int TQueryModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_columns.size());
+    if (parent.isValid())
+        return 0;
+    return m_display.isEmpty() ? int(m_columns.size()) : int(m_display.size());
 }
 
 QVariant TQueryModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= int(m_rows.size()))
         return {};
-    const QVariant &v = m_rows[size_t(index.row())].at(index.column());
+    const int c = sourceColumn(index.column());
+    if (c < 0)
+        return {};
+    const QVariant &v = m_rows[size_t(index.row())].at(c);
     if (role == Qt::DisplayRole) {
         if (v.typeId() == QMetaType::Double)
             return QString::number(v.toDouble(), 'g', 15);
@@ -73,10 +133,43 @@ QVariant TQueryModel::data(const QModelIndex &index, int role) const
 
 QVariant TQueryModel::headerData(int section, Qt::Orientation o, int role) const
 {
-    if (role != Qt::DisplayRole || o != Qt::Horizontal || section >= m_columns.size())
+    if (o != Qt::Horizontal || section < 0 || section >= columnCount())
         return QAbstractTableModel::headerData(section, o, role);
-    const QString &name = m_columns.at(section);
-    return m_captions.value(name.toLower(), name);
+    if (m_display.isEmpty())
+        return role == Qt::DisplayRole ? QVariant(m_columns.at(section)) : QVariant();
+    const TGridColumn &col = m_display.at(section);
+    switch (role) {
+    case Qt::DisplayRole:
+        return col.title;
+    case Qt::SizeHintRole:
+        return QSize(col.width, 0);
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignCenter);
+    default:
+        return {};
+    }
+}
+
+void TQueryModel::setDisplayColumns(const QList<TGridColumn> &columns)
+{
+    beginResetModel();
+    m_display = columns;
+    resolveDisplay();
+    endResetModel();
+}
+
+void TQueryModel::resolveDisplay()
+{
+    m_displayIndex.clear();
+    for (const TGridColumn &c : m_display)
+        m_displayIndex << columnIndex(c.name);
+}
+
+int TQueryModel::sourceColumn(int shown) const
+{
+    if (m_display.isEmpty())
+        return shown < m_columns.size() ? shown : -1;
+    return shown < m_displayIndex.size() ? m_displayIndex.at(shown) : -1;
 }
 
 int TQueryModel::columnIndex(const QString &name) const
@@ -103,9 +196,4 @@ QString TQueryModel::text(int row, const QString &name) const
     if (v.typeId() == QMetaType::Double)
         return QString::number(v.toDouble(), 'g', 15);
     return v.toString();
-}
-
-void TQueryModel::setCaption(const QString &column, const QString &caption)
-{
-    m_captions.insert(column.toLower(), caption);
 }

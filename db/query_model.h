@@ -10,6 +10,13 @@ namespace db {
 class Database;
 }
 
+// One column a grid shows: the data set's column, its title, its width in pixels.
+struct TGridColumn {
+    QString name;
+    QString title;
+    int width = 80;
+};
+
 // A grid's data set: the rows of its query, held as a snapshot. reopen() runs the query
 // again; in between the rows stay, so a grid keeps showing them while the connection is
 // closed (backup). Columns are found by name ignoring case.
@@ -22,6 +29,12 @@ public:
     // Sets the SQL text and parameters and runs it (close, new text, open).
     void open(const QString &sql, const QVariantMap &params = {});
     void reopen();
+    // Reads the rows that sql returns, once per parameter set, and merges them into the
+    // snapshot by keyColumn: a shown row with the same key is replaced in place, any other is
+    // put on top, in the order read. For a data set whose query would give just those rows
+    // changed; saves a full re-read. A result with other columns re-reads the whole query.
+    void mergeRows(const QString &keyColumn, const QString &sql,
+                   const QList<QVariantMap> &paramSets);
     void close(); // empties the snapshot
     bool isActive() const { return m_active; }
     QString sql() const { return m_sql; }
@@ -35,8 +48,12 @@ public:
     QVariant value(int row, const QString &name) const;
     QString text(int row, const QString &name) const;
     QStringList columnNames() const { return m_columns; }
-    // Optional captions shown in the header instead of the column names.
-    void setCaption(const QString &column, const QString &caption);
+    // The columns a grid shows, in order, with titles and widths (header SizeHintRole);
+    // without them every column of the query shows under its own name. value() and text()
+    // still reach every column of the query.
+    void setDisplayColumns(const QList<TGridColumn> &columns);
+    // The query column behind a shown column (-1 when the query lacks it).
+    int sourceColumn(int shown) const;
 
 private:
     DatabaseGetter m_database;
@@ -45,5 +62,7 @@ private:
     bool m_active = false;
     QStringList m_columns;
     std::vector<QVariantList> m_rows;
-    QHash<QString, QString> m_captions;
+    QList<TGridColumn> m_display;
+    QList<int> m_displayIndex; // query column of each shown column, resolved per reopen
+    void resolveDisplay();
 };

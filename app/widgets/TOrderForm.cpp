@@ -7,6 +7,7 @@
 #include "app/widgets/THelpPage.h"
 #include "app/widgets/THqApplication.h"
 #include "db/TDemoDM.h"
+#include "db/widgets/TDBGrid.h"
 #include "entry/number_text.h"
 #include "entry/serial_store.h"
 #include "entry/widgets/TEntryPage.h"
@@ -64,6 +65,17 @@ TOrderForm::TOrderForm(TGlobal &settings, TDemoDM &dm, QWidget *parent)
     Formmmxg = new TFormmmxg(dm, this);
 
     TabSheet1->OrderDDbg->setModel(dm.P_OrderDADS);
+    const auto col = [](const char *name, const char *title, int width) {
+        return TGridColumn{QString::fromLatin1(name), QString::fromUtf8(title), width};
+    };
+    dm.qsp->setDisplayColumns({col("hm", "户名", 90), col("hh", "户号", 90),
+                               col("hmpy", "户名拼音助记符", 111), col("addr", "地址", 142),
+                               col("khyh", "开户银行", 80), col("yhzh", "银行账号", 80),
+                               col("qt", "其它", 80), col("cbdh", "抄表段编号", 80),
+                               col("cpxsh", "抄表顺序号", 80)});
+    // Never the password column: the operator list shows name and number only.
+    dm.qzg->setDisplayColumns({col("zgxm", "姓名", 129), col("py", "编号", 77)});
+    dm.qxm->setDisplayColumns({col("cmc", "项目名称", 100), col("cmcpy", "拼音助记符", 100)});
     TabSheet2->DBGrid1->setModel(dm.qsp);
     TabSheet2->DBGrid4->setModel(dm.qzg);
     TabSheet2->DBGrid2->setModel(dm.qxm);
@@ -212,7 +224,7 @@ bool TOrderForm::SpeedButton5Click()
 
 void TOrderForm::SpeedButton25Click()
 {
-    QTableView *grid = TabSheet2->DBGrid4;
+    TDBGrid *grid = TabSheet2->DBGrid4;
     TQueryModel *qzg = m_dm.qzg;
     if (!qzg->isActive() || qzg->rowCount() == 0)
         return;

@@ -1,14 +1,14 @@
 #include "history/widgets/THistoryPage.h"
 
+#include "db/widgets/TDBGrid.h"
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -53,11 +53,7 @@ THistoryPage::THistoryPage(QWidget *parent) : QWidget(parent)
     cond->addStretch();
 
     GroupBox9 = named(new QGroupBox(QStringLiteral("单据信息"), this), "GroupBox9");
-    DBGrid5 = named(new QTableView(GroupBox9), "DBGrid5");
-    DBGrid5->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid5->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid5->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid5->verticalHeader()->setDefaultSectionSize(20);
+    DBGrid5 = named(new TDBGrid(GroupBox9), "DBGrid5");
     (new QVBoxLayout(GroupBox9))->addWidget(DBGrid5);
 
     StatusBar1 = named(new QStatusBar(this), "StatusBar1");

@@ -8,7 +8,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
-class QTableView;
+class TDBGrid;
 
 // The page "历史单据查询": query conditions, archived receipts, totals.
 class THistoryPage : public QWidget {
@@ -26,7 +26,7 @@ public:
     QPushButton *SpeedButton37; // 批量打印
     QPushButton *SpeedButton29; // 导出Excel
     QGroupBox *GroupBox9;       // 单据信息
-    QTableView *DBGrid5;        // query result
+    TDBGrid *DBGrid5;        // query result
     QStatusBar *StatusBar1;     // 收据总张数 / 总金额
     QLabel *Label1;             // 收据总张数：
     QLabel *Label2;             // 总金额：

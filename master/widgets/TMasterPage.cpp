@@ -1,14 +1,14 @@
 #include "master/widgets/TMasterPage.h"
 
+#include "db/widgets/TDBGrid.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -18,14 +18,9 @@ template <typename W> W *named(W *w, const char *name)
     return w;
 }
 
-QTableView *grid(QWidget *parent, const char *name)
+TDBGrid *grid(QWidget *parent, const char *name)
 {
-    auto *t = named(new QTableView(parent), name);
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    t->setSelectionMode(QAbstractItemView::SingleSelection);
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->verticalHeader()->setDefaultSectionSize(20);
-    return t;
+    return named(new TDBGrid(parent), name);
 }
 } // namespace
 

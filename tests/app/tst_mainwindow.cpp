@@ -9,6 +9,7 @@
 #include "app/widgets/program.h"
 #include "db/TDemoDM.h"
 #include "db/password_hash.h"
+#include "db/widgets/TDBGrid.h"
 #include "entry/widgets/TEntryPage.h"
 #include "entry/widgets/TOrvoExComboBox.h"
 #include "history/widgets/THistoryPage.h"
@@ -328,6 +329,9 @@ void TestMainWindow::passwordChangeButton()
     QVERIFY(m_ui->all().isEmpty());
     s.form->PageControl1->setCurrentWidget(s.form->TabSheet2);
     QTableView *grid = s.form->TabSheet2->DBGrid4;
+    // Name and number only: the password column never shows.
+    QCOMPARE(grid->model()->columnCount(), 2);
+    QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("姓名"));
     grid->setCurrentIndex(grid->model()->index(2, 0)); // 会计甲
     m_ui->answers.enqueue(false);
     s.form->TabSheet2->SpeedButton25->click();
