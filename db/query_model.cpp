@@ -72,25 +72,20 @@ void TQueryModel::mergeRows(const QString &keyColumn, const QString &sql,
             fresh.push_back(std::move(row));
         }
     }
+    beginResetModel();
     std::vector<QVariantList> onTop;
     for (QVariantList &row : fresh) {
         const QVariant &k = row.at(key);
         auto shown = std::find_if(m_rows.begin(), m_rows.end(),
                                   [&](const QVariantList &r) { return r.at(key) == k; });
-        if (shown == m_rows.end()) {
+        if (shown == m_rows.end())
             onTop.push_back(std::move(row));
-            continue;
-        }
-        const int r = int(shown - m_rows.begin());
-        *shown = std::move(row);
-        emit dataChanged(index(r, 0), index(r, int(m_columns.size()) - 1));
+        else
+            *shown = std::move(row);
     }
-    if (!onTop.empty()) {
-        beginInsertRows({}, 0, int(onTop.size()) - 1);
-        m_rows.insert(m_rows.begin(), std::make_move_iterator(onTop.begin()),
-                      std::make_move_iterator(onTop.end()));
-        endInsertRows();
-    }
+    m_rows.insert(m_rows.begin(), std::make_move_iterator(onTop.begin()),
+                  std::make_move_iterator(onTop.end()));
+    endResetModel();
 }
 
 void TQueryModel::close()

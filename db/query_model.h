@@ -32,7 +32,8 @@ public:
     // Reads the rows that sql returns, once per parameter set, and merges them into the
     // snapshot by keyColumn: a shown row with the same key is replaced in place, any other is
     // put on top, in the order read. For a data set whose query would give just those rows
-    // changed; saves a full re-read. A result with other columns re-reads the whole query.
+    // changed; saves a full re-read. Views see a reset, as after reopen(). A result with
+    // other columns re-reads the whole query.
     void mergeRows(const QString &keyColumn, const QString &sql,
                    const QList<QVariantMap> &paramSets);
     void close(); // empties the snapshot

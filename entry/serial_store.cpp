@@ -3,6 +3,9 @@
 #include "db/database.h"
 #include "entry/number_text.h"
 
+#include <algorithm>
+#include <vector>
+
 qint64 TSerialStore::counter(const QString &category) const
 {
     return m_db
@@ -15,4 +18,93 @@ QString TSerialStore::startupSerial(const QString &category) const
 {
     const qint64 n = counter(category);
     return n != 0 ? numtext::serialText(n + 1) : QStringLiteral("00000001");
+}
+
+QString TSerialStore::nextSerial(const QString &category, const QString &current) const
+{
+    const qint64 n = counter(category);
+    return n != 0 ? numtext::serialText(n + 1) : current;
+}
+
+bool TSerialStore::isUsed(const QString &serial, const QString &category) const
+{
+    return m_db
+               .scalar(QStringLiteral("select count(*) as expr1001 from bciidb "
+                                      "where sjxh= :sjxh and lbmc= :lbmc"),
+                       {{QStringLiteral("sjxh"), serial}, {QStringLiteral("lbmc"), category}})
+               .toLongLong() > 0;
+}
+
+QString TSerialStore::commit(const QString &serial, const QString &category)
+{
+    qint64 value = 0;
+    if (!serialValue(serial, &value))
+        throw db::DbError(QStringLiteral("'%1' is not a valid integer value").arg(serial));
+    m_db.exec(QStringLiteral("insert into bciidb(sjxh,lbmc) values(:sjxh,:lbmc)"),
+              {{QStringLiteral("sjxh"), serial}, {QStringLiteral("lbmc"), category}});
+    m_db.exec(QStringLiteral("update sjxhb set sjxh= :sjxh where lbmc= :lbmc"),
+              {{QStringLiteral("sjxh"), value}, {QStringLiteral("lbmc"), category}});
+    // Without a counter row the update changed nothing and "NO." keeps the number just used;
+    // the next save then meets it as used and is offered a free one.
+    return nextSerial(category, serial);
+}
+
+QString TSerialStore::freeSerialAfter(const QString &category, const QString &current) const
+{
+    qint64 start = counter(category);
+    qint64 shown = 0;
+    if (serialValue(current, &shown))
+        start = std::max(start, shown);
+    // Numbers are given out upwards, so the used ones above the counter are few: step over
+    // them one by one.
+    QString candidate;
+    do {
+        candidate = numtext::serialText(++start);
+    } while (isUsed(candidate, category));
+    return candidate;
+}
+
+bool TSerialStore::serialValue(const QString &serial, qint64 *value)
+{
+    if (serial.isEmpty() || serial.size() > 18)
+        return false;
+    qint64 n = 0;
+    for (const QChar c : serial) {
+        if (c < u'0' || c > u'9')
+            return false;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    *value = n;
+    return true;
+}
+
+QList<TSerialStore::Renumbered> TSerialStore::renumber()
+{
+    // (pxxh, iid) come from the index on pxxh: far less to read than the table itself. The
+    // order by iid is made here.
+    std::vector<std::pair<qint64, qint64>> rows; // iid, pxxh
+    {
+        db::Statement read(m_db, QStringLiteral("select pxxh,iid from p_orderd"));
+        while (read.next()) {
+            // Anything but a whole number (NULL, text, a fraction) is rewritten.
+            const QVariant pxxh = read.value(0);
+            rows.emplace_back(read.value(1).toLongLong(), pxxh.typeId() == QMetaType::LongLong
+                                                              ? pxxh.toLongLong()
+                                                              : qint64(-1));
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    QList<Renumbered> changed;
+    db::Statement update(m_db, QStringLiteral("update p_orderd set pxxh= :pxxh where iid= :iid"));
+    qint64 position = 0;
+    for (const auto &[iid, pxxh] : rows) {
+        ++position;
+        if (pxxh == position)
+            continue;
+        update.reset();
+        update.bind(QStringLiteral("pxxh"), position).bind(QStringLiteral("iid"), iid);
+        update.exec();
+        changed.append({iid, position});
+    }
+    return changed;
 }

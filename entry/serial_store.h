@@ -1,13 +1,14 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace db {
 class Database;
 }
 
-// All SQL of the receipt-number tables: the counter per category (sjxhb) and the numbers
-// given out (bciidb).
+// All SQL of the receipt-number tables: the counter per category (sjxhb), the numbers given
+// out (bciidb), and the display sequence pxxh of the current receipts that every save renews.
 class TSerialStore {
 public:
     explicit TSerialStore(db::Database &db) : m_db(db) {}
@@ -17,6 +18,33 @@ public:
     // The number shown in "NO." at start-up: the serial text of counter + 1, or "00000001"
     // when the category has no counter yet.
     QString startupSerial(const QString &category) const;
+    // The number "NO." shows after a reset or a save: the serial text of counter + 1, or
+    // current unchanged when the category has no counter row.
+    QString nextSerial(const QString &category, const QString &current) const;
+
+    // True when the pair (serial, category) has been given out.
+    bool isUsed(const QString &serial, const QString &category) const;
+
+    // Marks serial as given out and moves the category's counter to it; returns what "NO."
+    // shows next (the serial text of the new counter + 1, or serial itself when the category
+    // has no counter row, which is then left alone). serial must be a number text.
+    QString commit(const QString &serial, const QString &category);
+
+    // A number for a receipt whose shown number could not be used: the first number not yet
+    // given out above both the counter and current (when current is a number).
+    QString freeSerialAfter(const QString &category, const QString &current) const;
+
+    // The integer value of a serial text: digits only, at least one; false otherwise.
+    static bool serialValue(const QString &serial, qint64 *value);
+
+    // A current receipt whose display sequence number changed.
+    struct Renumbered {
+        qint64 iid;
+        qint64 pxxh;
+    };
+    // Numbers the current receipts 1..n in insertion (iid) order. Only rows whose number
+    // changes are written; they are returned so a shown list can follow without a re-read.
+    QList<Renumbered> renumber();
 
 private:
     db::Database &m_db;

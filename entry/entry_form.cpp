@@ -1,0 +1,556 @@
+#include "entry/entry_form.h"
+
+#include "app/TGlobal.h"
+#include "app/TUi.h"
+#include "db/TDemoDM.h"
+#include "db/database.h"
+#include "db/query_model.h"
+#include "entry/entry_lookup.h"
+#include "entry/number_text.h"
+#include "entry/receipt_store.h"
+#include "entry/serial_store.h"
+#include "master/operator_store.h"
+#include "master/pinyin.h"
+#include "print/print_command.h"
+#include "util/date_text.h"
+
+#include <QDate>
+#include <algorithm>
+#include <optional>
+
+using F = TEntryFields;
+
+namespace {
+
+const QString kCategory = QStringLiteral("销售单");
+const QString kPaid = QStringLiteral("已付款");
+
+bool isBusy(const db::DbError &e)
+{
+    const int primary = e.code() & 0xff;
+    return primary == 5 /* SQLITE_BUSY */ || primary == 6 /* SQLITE_LOCKED */;
+}
+
+QString busyMessage(const db::DbError &e)
+{
+    return QStringLiteral("数据库正被其他程序占用，本张单据没有保存，请稍后再保存。（") +
+           e.message() + QStringLiteral("）");
+}
+
+// The receipt row of the form, every value read before anything is written. The order of
+// reading is the order in which the row's values were always taken, so the zeros put into
+// empty tier fields (which run their reactions) come where they always came.
+TReceiptRow receiptRow(TEntryFields &f, bool rewrite, const QDateTime &rq, const QDateTime &now)
+{
+    const auto number = [&f](F::Field field) { return numtext::toDouble(f.text(field)); };
+    // Balances were always stored as typed; a text that is not a number must not reach them.
+    const auto numberText = [&f](F::Field field) {
+        const QString t = f.text(field);
+        if (!t.isEmpty())
+            numtext::toDouble(t);
+        return t;
+    };
+    TReceiptRow r;
+    for (const char *filler : {"BILLID", "ITEMNO", "GOODSID", "QTY", "PRICE", "TAXRATE", "DISC",
+                               "EXEQTY", "STOPED", "CANCELED"})
+        r.insert(QString::fromLatin1(filler), 1);
+    r.insert(QStringLiteral("rq"), rq);
+    r.insert(QStringLiteral("jkdw"), QStringLiteral("1"));
+    r.insert(QStringLiteral("sjxh"), f.text(F::Edit3));
+    r.insert(QStringLiteral("sppy"), QStringLiteral("    "));
+    r.insert(QStringLiteral("Bzsm"), QStringLiteral("    "));
+    const QString blank = rewrite ? QStringLiteral(" ") : QStringLiteral("  ");
+    r.insert(QStringLiteral("zg"), blank);
+    r.insert(QStringLiteral("kj"), blank);
+    r.insert(QStringLiteral("skr"), f.text(F::cbskr));
+    r.insert(QStringLiteral("cost"), number(F::Edit33));
+    r.insert(QStringLiteral("pxxh"), 1);
+    r.insert(QStringLiteral("lbmc"), f.text(F::cblb));
+    r.insert(QStringLiteral("fkzt"), f.text(F::cbfk));
+    r.insert(QStringLiteral("cmc"), f.text(F::edit2));
+    r.insert(QStringLiteral("nf"), f.text(F::Edit4));
+    r.insert(QStringLiteral("yf"), f.text(F::cbyf));
+    r.insert(QStringLiteral("bzsm1"), f.text(F::Edit4) + QStringLiteral("年") + f.text(F::cbyf) +
+                                          QStringLiteral("月电费"));
+    r.insert(QStringLiteral("bhmc"), f.text(F::edit41));
+    r.insert(QStringLiteral("bhh"), f.text(F::Edit20));
+    r.insert(QStringLiteral("sccjd"), number(F::Edit22));
+    r.insert(QStringLiteral("bccjd"), number(F::Edit21));
+    r.insert(QStringLiteral("bl"), number(F::Edit27));
+    r.insert(QStringLiteral("cjdl"), number(F::Edit28));
+    r.insert(QStringLiteral("bdl"), number(F::Edit29));
+    r.insert(QStringLiteral("hbdl"), number(F::Edit30));
+    r.insert(QStringLiteral("dj"), number(F::Edit32));
+    r.insert(QStringLiteral("hjdl"), number(F::Edit31));
+    r.insert(QStringLiteral("tpr"), f.text(F::Edit39));
+    r.insert(QStringLiteral("scye"), numberText(F::Edit36));
+    r.insert(QStringLiteral("bcye"), numberText(F::Edit38));
+    r.insert(QStringLiteral("bcss"), numberText(F::Edit37));
+    r.insert(QStringLiteral("cbdh"), f.text(F::Edit9));
+    r.insert(QStringLiteral("cpxsh"), f.text(F::Edit40));
+    r.insert(QStringLiteral("dysj"), now);
+    r.insert(QStringLiteral("addr"), f.text(F::Edit24));
+    r.insert(QStringLiteral("khyh"), f.text(F::Edit34));
+    r.insert(QStringLiteral("yhzh"), f.text(F::Edit35));
+    r.insert(QStringLiteral("qt"), f.text(F::Edit8));
+    const QString unit = f.text(F::ComboBox5);
+    for (const char *dw : {"dw", "dw1", "dw2", "dw3"})
+        r.insert(QString::fromLatin1(dw), unit);
+    const struct {
+        const char *column;
+        F::Field field;
+    } tiers[] = {{"cjdl1", F::Edit52}, {"dj1", F::Edit32}, {"je1", F::Edit59},
+                 {"cjdl2", F::Edit53}, {"dj2", F::Edit54}, {"je2", F::Edit55},
+                 {"cjdl3", F::Edit56}, {"dj3", F::Edit57}, {"je3", F::Edit58}};
+    for (const auto &t : tiers) {
+        if (f.text(t.field).isEmpty())
+            f.setText(t.field, QStringLiteral("0"));
+        r.insert(QString::fromLatin1(t.column), number(t.field));
+    }
+    return r;
+}
+
+} // namespace
+
+TEntryForm::TEntryForm(TEntryFields &fields, TDemoDM &dm, TGlobal &settings, QObject *parent)
+    : QObject(parent), m_fields(fields), m_dm(dm), m_settings(settings)
+{
+    connect(&m_fields, &TEntryFields::fieldChanged, this,
+            [this](const QString &field, const QString &text) {
+                // The payee typed or chosen is remembered for the next start.
+                if (!text.isEmpty() && field == QLatin1String("cbskr"))
+                    m_settings.str_skr = text;
+            });
+}
+
+// ------------------------------------------------------------------ lookup mode
+
+void TEntryForm::edit2Enter()
+{
+    m_projectLookup = true;
+    m_customerLookup = false;
+}
+
+void TEntryForm::edit41Enter()
+{
+    m_customerLookup = true;
+    m_projectLookup = false;
+}
+
+void TEntryForm::clearLookupMode()
+{
+    m_projectLookup = false;
+    m_customerLookup = false;
+}
+
+// ------------------------------------------------------------------ lookups
+
+bool TEntryForm::edit41Lookup(const QString &selectField)
+{
+    const TBoundSql q = entrylookup::customerLookup(text(F::edit41), selectField);
+    m_dm.ADOQuery2->open(q.sql, q.params);
+    if (m_dm.ADOQuery2->rowCount() > 0)
+        return true;
+    emit focusRequested(F::Edit20);
+    return false;
+}
+
+bool TEntryForm::edit2Lookup(const QString &selectField)
+{
+    const TBoundSql q = entrylookup::projectLookup(text(F::edit2), selectField);
+    m_dm.ADOQuery1->open(q.sql, q.params);
+    if (m_dm.ADOQuery1->rowCount() > 0)
+        return true;
+    emit focusRequested(F::ComboBox5);
+    return false;
+}
+
+void TEntryForm::lookupRowSelected(int row)
+{
+    if (m_projectLookup) {
+        const TQueryModel *q = m_dm.ADOQuery1;
+        if (row >= 0 && row < q->rowCount())
+            setText(F::edit2, q->text(row, QStringLiteral("cmc")));
+    } else if (m_customerLookup) {
+        const TQueryModel *q = m_dm.ADOQuery2;
+        if (row >= 0 && row < q->rowCount()) {
+            setText(F::edit41, q->text(row, QStringLiteral("hm")));
+            setText(F::Edit20, q->text(row, QStringLiteral("hh")));
+        }
+    }
+}
+
+int TEntryForm::lookupMoveOnField() const
+{
+    if (m_projectLookup)
+        return F::ComboBox5;
+    if (m_customerLookup)
+        return F::Edit20;
+    return -1;
+}
+
+void TEntryForm::refreshLookupSources()
+{
+    if (!m_lookupSourcesStale)
+        return;
+    m_dm.ADOQuery1->open(QStringLiteral("select distinct cmc from cmcb"));
+    m_dm.ADOQuery2->open(QStringLiteral("select * from hhb"));
+    m_lookupSourcesStale = false;
+}
+
+// ------------------------------------------------------------------ fillings
+
+void TEntryForm::edit41Exit()
+{
+    const QString name = text(F::edit41);
+    if (name.isEmpty())
+        return;
+    const std::optional<entrylookup::TCustomerDetails> d =
+        entrylookup::customerDetails(m_dm.db(), name);
+    const entrylookup::TCustomerDetails none;
+    const entrylookup::TCustomerDetails &c = d ? *d : none;
+    setText(F::Edit8, c.qt);
+    setText(F::Edit24, c.addr);
+    setText(F::Edit34, c.khyh);
+    setText(F::Edit35, c.yhzh);
+    setText(F::Edit9, c.cbdh);
+    setText(F::Edit40, c.cpxsh);
+}
+
+void TEntryForm::Edit20Enter()
+{
+    if (text(F::Edit20).isEmpty() || text(F::edit41).isEmpty())
+        return;
+    const entrylookup::TStartReading s =
+        entrylookup::startReading(m_dm.db(), text(F::Edit20), text(F::Edit4), text(F::cbyf));
+    setText(F::Edit22, s.startReading);
+    setText(F::Edit36, s.balance);
+}
+
+bool TEntryForm::cbyfExit()
+{
+    const QString month = text(F::cbyf);
+    if (month.isEmpty() || month.size() == 2)
+        return true;
+    TUi::get().message(QStringLiteral("电费月份格式不对长度应为2位比如01"));
+    emit focusRequested(F::cbyf);
+    return false;
+}
+
+// ------------------------------------------------------------------ checks
+
+TEntryForm::Check TEntryForm::checkNewSave(const TEntryFields &f)
+{
+    const auto empty = [&f](F::Field field) { return f.text(field).isEmpty(); };
+    QDateTime date;
+    if (empty(F::Edit1))
+        return {QStringLiteral("单据日期不能为空！")};
+    if (empty(F::Edit37))
+        return {QStringLiteral("实收金额不能为空！")};
+    if (numtext::toDouble(f.text(F::Edit37)) == 0)
+        return {QStringLiteral("实收金额不能0！")};
+    if (empty(F::edit2))
+        return {QStringLiteral("项目名称不能为空！")};
+    if (empty(F::Edit33))
+        return {QStringLiteral("没有金额！")};
+    if (empty(F::edit41))
+        return {QStringLiteral("户名信息填写不完整！")};
+    if (!datetext::parseDateTime(f.text(F::Edit1), &date))
+        return {QStringLiteral("日期格式不对！")};
+    if (empty(F::Edit21))
+        return {QStringLiteral("止码不能为空！"), F::Edit21};
+    if (empty(F::Edit22))
+        return {QStringLiteral("起码不能为空！"), F::Edit22};
+    if (empty(F::Edit28))
+        return {QStringLiteral("抄见电量不能为空！"), F::Edit22};
+    if (empty(F::Edit32))
+        return {QStringLiteral("单价不能为空！"), F::Edit32};
+    if (empty(F::cbyf))
+        return {QStringLiteral("电费月份不能为空！")};
+    if (f.text(F::cbyf).size() != 2)
+        return {QStringLiteral("电费月份格式不对长度应为2位比如01")};
+    if (empty(F::Edit4))
+        return {QStringLiteral("电费年份不能为空！")};
+    if (f.text(F::Edit4).size() != 4)
+        return {QStringLiteral("电费年份格式不对长度应为4位比如2010")};
+    return {};
+}
+
+TEntryForm::Check TEntryForm::checkModifySave(const TEntryFields &f)
+{
+    const auto empty = [&f](F::Field field) { return f.text(field).isEmpty(); };
+    QDateTime date;
+    if (empty(F::Edit1))
+        return {QStringLiteral("单据日期不能为空！")};
+    if (empty(F::edit2))
+        return {QStringLiteral("社区名称不能为空！")};
+    if (empty(F::Edit33))
+        return {QStringLiteral("没有金额！")};
+    if (empty(F::edit41))
+        return {QStringLiteral("户名信息填写不完整！")};
+    if (!datetext::parseDateTime(f.text(F::Edit1), &date))
+        return {QStringLiteral("日期格式不对！")};
+    if (empty(F::Edit21))
+        return {QStringLiteral("止码不能为空！"), F::Edit21};
+    if (empty(F::Edit22))
+        return {QStringLiteral("起码不能为空！"), F::Edit22};
+    if (empty(F::Edit28))
+        return {QStringLiteral("抄见电量不能为空！"), F::Edit22};
+    if (empty(F::Edit32))
+        return {QStringLiteral("单价不能为空！"), F::Edit32};
+    return {};
+}
+
+bool TEntryForm::refuse(const Check &check)
+{
+    if (check.message.isEmpty())
+        return false;
+    if (check.focus >= 0)
+        emit focusRequested(check.focus);
+    TUi::get().message(check.message);
+    return true;
+}
+
+// ------------------------------------------------------------------ saves
+
+bool TEntryForm::SpeedButton1Click()
+{
+    // Remembered before the checks, so even a refused receipt keeps them for the next one.
+    setText(F::cblb, kCategory);
+    m_settings.strsjlx = text(F::cblb);
+    m_settings.str_tpr = text(F::Edit39);
+    m_settings.str_cbhd = text(F::Edit9);
+    for (F::Field h : {F::Edit29, F::Edit30, F::Edit31})
+        setText(h, QStringLiteral("0"));
+    m_settings.str_ydlx = text(F::edit2);
+    return save(Kind::New);
+}
+
+bool TEntryForm::SpeedButton4Click()
+{
+    for (F::Field h : {F::Edit29, F::Edit30, F::Edit31})
+        setText(h, QStringLiteral("0"));
+    setText(F::cblb, kCategory);
+    m_settings.strsjlx = text(F::cblb);
+    return save(Kind::Modify);
+}
+
+bool TEntryForm::save(Kind kind)
+{
+    const bool isNew = kind == Kind::New;
+    try {
+        if (refuse(isNew ? checkNewSave(m_fields) : checkModifySave(m_fields)))
+            return false;
+    } catch (const numtext::TConvertError &e) {
+        TUi::get().error(e.message());
+        return false;
+    }
+    if (isNew)
+        m_settings.str_dj = text(F::Edit32);
+    m_settings.str_skr = text(F::cbskr);
+
+    const QString nf = text(F::Edit4), yf = text(F::cbyf), bhh = text(F::Edit20);
+    const QString serial = text(F::Edit3), category = text(F::cblb);
+    QDateTime rq;
+    datetext::parseDateTime(text(F::Edit1), &rq);
+
+    // Everything below runs in one transaction; what it has to say is said after the
+    // transaction has ended, so no message ever waits while the database is held.
+    QString refusal;      // a plain message: nothing stored
+    QString freeSerial;   // the number could not be used: "NO." gets this one
+    QList<qint64> changed; // current receipts written (the new or rewritten ones, renumbered)
+    QString nextSerial;
+    try {
+        db::Database &db = m_dm.db();
+        TReceiptStore store(db);
+        TSerialStore serials(db);
+        db::Transaction t(db);
+        if (isNew && store.currentCount(nf, yf, bhh) > 0) {
+            refusal = QStringLiteral("该用户的的电费数据，在本月已经录入了，请在列表框中找到此"
+                                     "用户，双击可直接修改！");
+        } else if (isNew && store.historyCount(nf, yf, bhh) > 0) {
+            refusal = QStringLiteral("历史数据表中已经存在此用户本月的记录了，请到历史单据查询界"
+                                     "面，先删除本月用户记录,再重新录入！");
+        } else if (!isNew && store.currentCount(nf, yf, bhh) == 0) {
+            refusal = QStringLiteral("没有存在要修改的数据，请单击“新增保存”按钮！");
+        } else {
+            qint64 value = 0;
+            const bool usable = isNew ? TSerialStore::serialValue(serial, &value) &&
+                                            !serials.isUsed(serial, category)
+                                      : serials.isUsed(serial, category);
+            if (!usable) {
+                freeSerial = serials.freeSerialAfter(category, serial);
+            } else {
+                const TReceiptRow row = receiptRow(m_fields, !isNew, rq, QDateTime::currentDateTime());
+                TCustomerRecord c;
+                c.hh = bhh;
+                c.hm = text(F::edit41);
+                c.cmc = text(F::edit2);
+                c.dd = row.value(QStringLiteral("bccjd")).toDouble();
+                c.addr = text(F::Edit24);
+                c.khyh = text(F::Edit34);
+                c.yhzh = text(F::Edit35);
+                c.qt = text(F::Edit8);
+                if (store.customerExists(bhh)) {
+                    if (isNew)
+                        store.updateCustomer(c);
+                    else
+                        store.updateCustomerReading(bhh, c.dd);
+                } else {
+                    c.hmpy = PinyinInitials(c.hm);
+                    c.cmcpy = PinyinInitials(c.cmc);
+                    store.insertCustomer(c, isNew);
+                }
+                if (isNew) {
+                    changed << store.insertReceipt(row);
+                    nextSerial = serials.commit(serial, category);
+                } else {
+                    changed << store.updateReceipt(row);
+                    nextSerial = serials.nextSerial(category, serial);
+                }
+                for (const TSerialStore::Renumbered &r : serials.renumber())
+                    changed << r.iid;
+                t.commit();
+            }
+        }
+    } catch (const numtext::TConvertError &e) {
+        TUi::get().error(e.message());
+        return false;
+    } catch (const db::DbError &e) {
+        if (!isBusy(e))
+            throw;
+        TUi::get().message(busyMessage(e));
+        return false;
+    }
+
+    if (!refusal.isEmpty()) {
+        TUi::get().message(refusal);
+        return false;
+    }
+    if (!freeSerial.isEmpty()) {
+        setText(F::Edit3, freeSerial);
+        const QString shown = serial.isEmpty() ? QStringLiteral("（空）") : serial;
+        if (isNew)
+            TUi::get().message(QStringLiteral("收据号") + shown +
+                               QStringLiteral("已经使用过或不是有效的号码，本张单据没有保存。"
+                                              "“NO.”已改为可用的号码") +
+                               freeSerial + QStringLiteral("，请再点“新增保存”。"));
+        else
+            TUi::get().message(QStringLiteral("收据号") + shown +
+                               QStringLiteral("还没有使用过，没有可以修改的单据，本次没有保存。"
+                                              "“NO.”已改为可用的号码") +
+                               freeSerial +
+                               QStringLiteral("，可点“新增保存”把它保存为新单据。"));
+        return false;
+    }
+
+    emit printSerialChanged(serial);
+    setText(F::Edit3, nextSerial);
+    afterSave(kind, serial, changed);
+    return true;
+}
+
+void TEntryForm::afterSave(Kind kind, const QString &storedSerial, const QList<qint64> &changedIids)
+{
+    reloadPayees();
+    if (kind == Kind::New && m_settings.strdyf == QLatin1String("Y")) {
+        // The print command as its button runs it, for the receipt just stored.
+        for (F::Field h : {F::Edit29, F::Edit30, F::Edit31})
+            setText(h, QStringLiteral("0"));
+        setText(F::cblb, kCategory);
+        m_settings.strsjlx = text(F::cblb);
+        m_settings.str_skr = text(F::cbskr);
+        const TPrintResult printed =
+            printReceipt(m_dm, m_settings, storedSerial, text(F::ComboBox5));
+        if (printed != TPrintResult::Printed)
+            return; // told why; the receipt stays stored and the form as it is
+        clearLookupMode();
+    }
+    refreshCurrentList(changedIids);
+    clearAfterSave();
+    if (kind == Kind::New) {
+        // The lookups read their data sets again when they next drop down without a search.
+        m_lookupSourcesStale = true;
+        setText(F::Edit9, m_settings.str_cbhd);
+        emit focusRequested(F::edit2);
+    } else {
+        emit modifyEnabledChanged(false);
+        setText(F::Edit32, m_settings.str_dj);
+        setText(F::Edit9, m_settings.str_cbhd);
+    }
+    SpeedButton10Click();
+}
+
+void TEntryForm::clearAfterSave()
+{
+    for (F::Field f : {F::Edit20, F::Edit21, F::Edit22, F::Edit28, F::Edit29, F::Edit30,
+                       F::Edit31, F::Edit32, F::Edit33})
+        setText(f, QString());
+    setText(F::Edit27, QStringLiteral("1"));
+    setText(F::Edit30, QStringLiteral("0"));
+    setText(F::Edit29, QStringLiteral("0"));
+    for (F::Field f : {F::edit2, F::edit41, F::Edit36, F::Edit37, F::Edit38, F::Edit40, F::Edit9})
+        setText(f, QString());
+    setText(F::cbskr, m_settings.str_skr);
+    clearLookupMode();
+    for (F::Field f : {F::Edit8, F::Edit24, F::Edit34, F::Edit35})
+        setText(f, QString());
+    setText(F::cbfk, kPaid);
+    setText(F::cblb, kCategory);
+}
+
+void TEntryForm::refreshCurrentList(const QList<qint64> &iids)
+{
+    TQueryModel *list = m_dm.P_OrderDADS;
+    if (!list->isActive() || list->sql() != currentListSql()) {
+        list->open(currentListSql());
+        return;
+    }
+    // Only the rows this save wrote are read again; the list's order (newest first) puts
+    // the new ones on top, where the merge places them.
+    QList<qint64> sorted = iids;
+    std::sort(sorted.begin(), sorted.end(), std::greater<>());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    QList<QVariantMap> params;
+    for (qint64 iid : sorted)
+        params.append({{QStringLiteral("iid"), iid}});
+    list->mergeRows(QStringLiteral("iid"), QStringLiteral("SELECT * FROM P_OrderD where iid= :iid"),
+                    params);
+}
+
+void TEntryForm::reloadPayees()
+{
+    emit payeesReloaded(TOperatorStore(m_dm.db()).payees());
+    setText(F::cbskr, m_settings.str_skr);
+}
+
+// ------------------------------------------------------------------ form reset
+
+void TEntryForm::SpeedButton10Click()
+{
+    for (F::Field h : {F::Edit29, F::Edit30, F::Edit31})
+        setText(h, QStringLiteral("0"));
+    emit modifyEnabledChanged(false);
+    setText(F::Edit9, m_settings.str_cbhd);
+    setText(F::Edit3, TSerialStore(m_dm.db()).nextSerial(text(F::cblb), text(F::Edit3)));
+    for (F::Field f : {F::edit2, F::edit41, F::Edit36, F::Edit37, F::Edit38, F::Edit9, F::Edit33})
+        setText(f, QString());
+    clearLookupMode();
+    setText(F::cbfk, kPaid);
+    for (F::Field f : {F::Edit20, F::Edit21, F::Edit22, F::Edit28, F::Edit29, F::Edit30,
+                       F::Edit31, F::Edit32, F::Edit33})
+        setText(f, QString());
+    setText(F::Edit27, QStringLiteral("1"));
+    setText(F::Edit30, QStringLiteral("0"));
+    setText(F::Edit29, QStringLiteral("0"));
+    for (F::Field f : {F::Edit8, F::Edit24, F::Edit34, F::Edit35})
+        setText(f, QString());
+    emit focusRequested(F::Edit1);
+    setText(F::Edit9, m_settings.str_cbhd);
+    setText(F::cbyf, QDate::currentDate().toString(QStringLiteral("MM")));
+    setText(F::Edit28, QString());
+    for (F::Field f : {F::Edit52, F::Edit32, F::Edit59, F::Edit53, F::Edit54, F::Edit55,
+                       F::Edit56, F::Edit57, F::Edit58})
+        setText(f, QStringLiteral("0"));
+    setText(F::edit2, m_settings.str_ydlx);
+}

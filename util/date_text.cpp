@@ -1,0 +1,69 @@
+#include "util/date_text.h"
+
+#include <QStringList>
+
+namespace datetext {
+
+namespace {
+
+// A run of 1..maxDigits ASCII digits.
+bool number(const QString &text, int maxDigits, int *value)
+{
+    if (text.isEmpty() || text.size() > maxDigits)
+        return false;
+    int n = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    *value = n;
+    return true;
+}
+
+} // namespace
+
+QString dateText(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+bool parseDateTime(const QString &text, QDateTime *value, int referenceYear)
+{
+    const QString trimmed = text.trimmed();
+    const qsizetype blank = trimmed.indexOf(u' ');
+    const QString datePart = blank < 0 ? trimmed : trimmed.left(blank);
+    const QString timePart = blank < 0 ? QString() : trimmed.mid(blank).trimmed();
+
+    const QStringList ymd = datePart.split(u'-');
+    int y = 0, m = 0, d = 0;
+    if (ymd.size() != 3 || !number(ymd[0], 4, &y) || !number(ymd[1], 2, &m) ||
+        !number(ymd[2], 2, &d))
+        return false;
+    if (ymd[0].size() <= 2) {
+        // Two-digit years: the century that keeps the year within 50 years after now.
+        int year = referenceYear / 100 * 100 + y;
+        if (year > referenceYear + 50)
+            year -= 100;
+        y = year;
+    }
+    const QDate date(y, m, d);
+    if (!date.isValid() || y < 1)
+        return false;
+
+    QTime time(0, 0);
+    if (!timePart.isEmpty()) {
+        const QStringList hms = timePart.split(u':');
+        int h = 0, mi = 0, s = 0;
+        if (hms.size() < 2 || hms.size() > 3 || !number(hms[0], 2, &h) ||
+            !number(hms[1], 2, &mi) || (hms.size() == 3 && !number(hms[2], 2, &s)))
+            return false;
+        if (h > 23 || mi > 59 || s > 59)
+            return false;
+        time = QTime(h, mi, s);
+    }
+    *value = QDateTime(date, time);
+    return true;
+}
+
+} // namespace datetext

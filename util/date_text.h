@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+// Dates as the program writes and reads them, whatever the system locale says: "yyyy-MM-dd"
+// for a date, " H:mm:ss" after it for a time of day.
+namespace datetext {
+
+// "2024-03-05".
+QString dateText(const QDate &date);
+
+// Reads a typed date, optionally followed by a time of day: year, month and day as numbers
+// separated by "-" ("2024-03-05", "2024-3-5"; a one- or two-digit year is taken in the
+// century that puts it at most 50 years after referenceYear), then optionally blanks and a
+// time "H:mm" or "H:mm:ss". Blanks around the whole text are allowed. A day that the month
+// does not have, a month above 12, an hour above 23 or anything else makes it false and
+// leaves *value alone.
+bool parseDateTime(const QString &text, QDateTime *value,
+                   int referenceYear = QDate::currentDate().year());
+
+} // namespace datetext
