@@ -1,0 +1,92 @@
+#include "history/receipt_list_store.h"
+
+#include "db/database.h"
+
+using db::Statement;
+
+QString TReceiptListStore::listSql()
+{
+    return QStringLiteral("SELECT * FROM P_OrderD order by iid desc");
+}
+
+bool TReceiptListStore::exists(const QString &sjxh, const QString &lbmc) const
+{
+    Statement st(m_db, QStringLiteral("select count(*) as expr1001 from P_ORDERD where sjxh= "
+                                      ":sjxh and lbmc= :lbmc"));
+    st.bind(QStringLiteral("sjxh"), sjxh).bind(QStringLiteral("lbmc"), lbmc);
+    return st.next() && st.integer(QStringLiteral("expr1001")) > 0;
+}
+
+std::optional<TStoredReceipt> TReceiptListStore::receipt(const QString &sjxh,
+                                                         const QString &lbmc) const
+{
+    Statement st(m_db,
+                 QStringLiteral("select * from P_ORDERD where sjxh= :sjxh and lbmc= :lbmc "));
+    st.bind(QStringLiteral("sjxh"), sjxh).bind(QStringLiteral("lbmc"), lbmc);
+    if (!st.next())
+        return std::nullopt;
+    QVariantHash values;
+    for (int i = 0; i < st.columnCount(); ++i)
+        values.insert(st.columnName(i).toLower(), st.value(i));
+    return TStoredReceipt(std::move(values));
+}
+
+TReceiptListStore::TDeleteResult TReceiptListStore::deleteReceipt(const QString &sjxh,
+                                                                  const QString &lbmc)
+{
+    TDeleteResult result;
+    db::Transaction transaction(m_db);
+
+    // The customers whose receipt goes: read before the rows are gone.
+    QStringList accounts;
+    {
+        Statement st(m_db, QStringLiteral("select distinct bhh from P_ORDERD where sjxh= :sjxh "
+                                          "and lbmc= :lbmc and bhh is not null"));
+        st.bind(QStringLiteral("sjxh"), sjxh).bind(QStringLiteral("lbmc"), lbmc);
+        while (st.next())
+            accounts << st.text(QStringLiteral("bhh"));
+    }
+
+    Statement copy(m_db, QStringLiteral("insert into p_orderd_del select * from p_orderd where "
+                                        "sjxh= :sjxh and lbmc= :lbmc"));
+    copy.bind(QStringLiteral("sjxh"), sjxh).bind(QStringLiteral("lbmc"), lbmc);
+    copy.exec();
+    Statement remove(m_db,
+                     QStringLiteral("delete from P_ORDERD where sjxh= :sjxh and lbmc= :lbmc "));
+    remove.bind(QStringLiteral("sjxh"), sjxh).bind(QStringLiteral("lbmc"), lbmc);
+    result.deleted = remove.exec();
+
+    Statement current(m_db, QStringLiteral("select count(*) as expr1001  from P_ORDERD where "
+                                           "bhh= :bhh "));
+    Statement history(m_db, QStringLiteral("select count(*) as expr1001  from P_ORDERDBAK "
+                                           "where bhh= :bhh  "));
+    Statement reset(m_db, QStringLiteral("update  hhb set dd= :dd where hh= :hh "));
+    for (const QString &account : accounts) {
+        current.reset();
+        current.bind(QStringLiteral("bhh"), account);
+        current.next();
+        const qint64 left = current.integer(QStringLiteral("expr1001"));
+        history.reset();
+        history.bind(QStringLiteral("bhh"), account);
+        history.next();
+        const qint64 archived = history.integer(QStringLiteral("expr1001"));
+        if (left == 0 && archived == 0) {
+            reset.reset();
+            reset.bind(QStringLiteral("dd"), 0.0).bind(QStringLiteral("hh"), account);
+            reset.exec();
+            result.readingsReset << account;
+        }
+    }
+    transaction.commit();
+    return result;
+}
+
+int TReceiptListStore::archiveAll()
+{
+    db::Transaction transaction(m_db);
+    const int moved =
+        m_db.exec(QStringLiteral("insert into P_ORDERDBAK select * from P_ORDERD"));
+    m_db.exec(QStringLiteral("delete from P_ORDERD"));
+    transaction.commit();
+    return moved;
+}

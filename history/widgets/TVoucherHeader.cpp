@@ -1,0 +1,72 @@
+#include "history/widgets/TVoucherHeader.h"
+
+#include "history/widgets/voucher_paint.h"
+
+#include <QPainter>
+#include <QStyleOptionHeader>
+
+TVoucherHeader::TVoucherHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    setSectionsClickable(false);
+    setHighlightSections(false);
+}
+
+void TVoucherHeader::setVoucherSection(int logicalIndex)
+{
+    m_section = logicalIndex;
+    viewport()->update();
+}
+
+void TVoucherHeader::setVoucher(bool on)
+{
+    if (m_voucher == on)
+        return;
+    m_voucher = on;
+    relayout();
+}
+
+void TVoucherHeader::setHeadings(bool on)
+{
+    if (m_headings == on)
+        return;
+    m_headings = on;
+    relayout();
+}
+
+void TVoucherHeader::relayout()
+{
+    updateGeometry();
+    // The table sizes its header area from sizeHint() when told the geometry changed.
+    emit geometriesChanged();
+    viewport()->update();
+}
+
+QSize TVoucherHeader::sizeHint() const
+{
+    QSize s = QHeaderView::sizeHint();
+    if (twoLines())
+        s.setHeight(s.height() * 2 - 2);
+    return s;
+}
+
+void TVoucherHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    if (logicalIndex != m_section || !twoLines()) {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        return;
+    }
+    // Title on the upper half, the digit places on the lower half.
+    const int half = rect.height() / 2;
+    const QRect top(rect.x(), rect.y(), rect.width(), half);
+    const QRect bottom(rect.x(), rect.y() + half, rect.width(), rect.height() - half);
+    QHeaderView::paintSection(painter, top, logicalIndex);
+
+    QStyleOptionHeader opt;
+    initStyleOptionForIndex(&opt, logicalIndex);
+    opt.rect = bottom;
+    opt.text.clear();
+    style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+    // One pixel in from the right, where the grid's own column line is drawn.
+    paintVoucherPlaces(*painter, bottom.adjusted(0, 1, -1, -1),
+                       palette().color(QPalette::ButtonText));
+}
