@@ -149,6 +149,7 @@ bool TEntryForm::edit41Lookup(const QString &selectField)
 {
     const TBoundSql q = entrylookup::customerLookup(text(F::edit41), selectField);
     m_dm.ADOQuery2->open(q.sql, q.params);
+    m_customerSourceStale = false;
     if (m_dm.ADOQuery2->rowCount() > 0)
         return true;
     emit focusRequested(F::Edit20);
@@ -159,6 +160,7 @@ bool TEntryForm::edit2Lookup(const QString &selectField)
 {
     const TBoundSql q = entrylookup::projectLookup(text(F::edit2), selectField);
     m_dm.ADOQuery1->open(q.sql, q.params);
+    m_projectSourceStale = false;
     if (m_dm.ADOQuery1->rowCount() > 0)
         return true;
     emit focusRequested(F::ComboBox5);
@@ -189,13 +191,15 @@ int TEntryForm::lookupMoveOnField() const
     return -1;
 }
 
-void TEntryForm::refreshLookupSources()
+void TEntryForm::refreshLookupSource(bool customer)
 {
-    if (!m_lookupSourcesStale)
-        return;
-    m_dm.ADOQuery1->open(QStringLiteral("select distinct cmc from cmcb"));
-    m_dm.ADOQuery2->open(QStringLiteral("select * from hhb"));
-    m_lookupSourcesStale = false;
+    if (customer && m_customerSourceStale) {
+        m_dm.ADOQuery2->open(QStringLiteral("select * from hhb"));
+        m_customerSourceStale = false;
+    } else if (!customer && m_projectSourceStale) {
+        m_dm.ADOQuery1->open(QStringLiteral("select distinct cmc from cmcb"));
+        m_projectSourceStale = false;
+    }
 }
 
 // ------------------------------------------------------------------ fillings
@@ -469,8 +473,10 @@ void TEntryForm::afterSave(Kind kind, const QString &storedSerial, const QList<q
     refreshCurrentList(changedIids);
     clearAfterSave();
     if (kind == Kind::New) {
-        // The lookups read their data sets again when they next drop down without a search.
-        m_lookupSourcesStale = true;
+        // The lookups read their data sets again when they next drop down without a search:
+        // reading every customer now would cost more than the whole save.
+        m_customerSourceStale = true;
+        m_projectSourceStale = true;
         setText(F::Edit9, m_settings.str_cbhd);
         emit focusRequested(F::edit2);
     } else {

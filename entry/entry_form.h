@@ -51,9 +51,9 @@ public:
     // The field the focus moves to when the drop-down closes: 计量单位 for the project lookup,
     // 户号 for the customer lookup, -1 for none.
     int lookupMoveOnField() const;
-    // Before a drop-down that no lookup filled (the button, Alt+Down): the data sets that
-    // the last save left stale are read again.
-    void refreshLookupSources();
+    // Before a drop-down of 户名 (customer true) or 项目名称: its data set is read again
+    // with every customer or project when a save has changed them since it was last read.
+    void refreshLookupSource(bool customer);
 
     // ---- fillings
     void edit41Exit();  // leaving 户名: the customer's details
@@ -103,5 +103,6 @@ private:
     TGlobal &m_settings;
     bool m_projectLookup = false;
     bool m_customerLookup = false;
-    bool m_lookupSourcesStale = false;
+    bool m_customerSourceStale = false;
+    bool m_projectSourceStale = false;
 };

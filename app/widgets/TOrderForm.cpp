@@ -8,7 +8,9 @@
 #include "app/widgets/THqApplication.h"
 #include "db/TDemoDM.h"
 #include "db/widgets/TDBGrid.h"
+#include "entry/entry_fields.h"
 #include "entry/number_text.h"
+#include "entry/receipt_store.h"
 #include "entry/serial_store.h"
 #include "entry/widgets/TEntryPage.h"
 #include "entry/widgets/TOrvoExComboBox.h"
@@ -63,6 +65,9 @@ TOrderForm::TOrderForm(TGlobal &settings, TDemoDM &dm, QWidget *parent)
 
     Formdl = new TFormdl(dm, this);
     Formmmxg = new TFormmmxg(dm, this);
+    TabSheet1->bind(settings, dm);
+    connect(TabSheet1, &TEntryPage::printSerialChanged, this,
+            [this](const QString &serial) { m_printSerial = serial; });
 
     TabSheet1->OrderDDbg->setModel(dm.P_OrderDADS);
     const auto col = [](const char *name, const char *title, int width) {
@@ -127,47 +132,47 @@ bool TOrderForm::FormShow()
 
 void TOrderForm::loadWindow()
 {
+    // The entry page's fields are set through its model, so every reaction runs.
+    using F = TEntryFields;
     TEntryPage *p = TabSheet1;
-    p->Edit39->setText(m_settings.str_tpr);
+    TEntryFields &f = *p->fields();
+    f.setText(F::Edit39, m_settings.str_tpr);
     loadTiers();
     m_dm.ADOQuery2->open(QStringLiteral("select * from hhb"));
     m_dm.ADOQuery1->open(QStringLiteral("select distinct cmc from cmcb"));
-    for (QLineEdit *e : {p->Edit20, p->Edit21, p->Edit22, p->Edit28, p->Edit32, p->Edit33,
-                         p->Edit9, p->Edit31})
-        e->clear();
-    p->Edit27->setText(QStringLiteral("1"));
-    p->Edit29->setText(QStringLiteral("0"));
-    p->Edit30->setText(QStringLiteral("0"));
+    for (F::Field e : {F::Edit20, F::Edit21, F::Edit22, F::Edit28, F::Edit32, F::Edit33, F::Edit9,
+                       F::Edit31})
+        f.setText(e, QString());
+    f.setText(F::Edit27, QStringLiteral("1"));
+    f.setText(F::Edit29, QStringLiteral("0"));
+    f.setText(F::Edit30, QStringLiteral("0"));
     p->edit41->setCompleter(nullptr);
     p->edit2->setCompleter(nullptr);
     const QDate today = QDate::currentDate();
-    p->Edit4->setText(today.toString(QStringLiteral("yyyy")));
-    p->cbyf->setEditText(today.toString(QStringLiteral("MM")));
-    m_dm.P_OrderDADS->open(QStringLiteral("SELECT * FROM P_OrderD order by iid desc"));
+    f.setText(F::Edit4, today.toString(QStringLiteral("yyyy")));
+    f.setText(F::cbyf, today.toString(QStringLiteral("MM")));
+    m_dm.P_OrderDADS->open(currentListSql());
     if (!m_settings.strsjlx.isEmpty()) {
-        p->cblb->setEditText(m_settings.strsjlx);
-        p->Edit3->setText(TSerialStore(m_dm.db()).startupSerial(m_settings.strsjlx));
+        f.setText(F::cblb, m_settings.strsjlx);
+        f.setText(F::Edit3, TSerialStore(m_dm.db()).startupSerial(m_settings.strsjlx));
     }
-    p->cblb->setEditText(QStringLiteral("销售单"));
-    p->cbfk->setEditText(QStringLiteral("已付款"));
-    p->cbskr->clear();
-    p->cbskr->addItems(TOperatorStore(m_dm.db()).payees());
-    p->cbskr->setEditText(m_settings.str_skr);
-    p->Edit1->setText(today.toString(QStringLiteral("yyyy-MM-dd")));
-    p->edit2->clear();
-    p->edit2->setEditText(QString());
-    p->edit41->clear();
-    p->edit41->setEditText(QString());
+    f.setText(F::cblb, QStringLiteral("销售单"));
+    f.setText(F::cbfk, QStringLiteral("已付款"));
+    p->reloadPayees(); // the payees, then the remembered one
+    f.setText(F::Edit1, today.toString(QStringLiteral("yyyy-MM-dd")));
+    f.setText(F::edit2, QString());
+    f.setText(F::edit41, QString());
     TabSheet3->Edit17->setText(today.addDays(-20).toString(QStringLiteral("yyyy-MM-dd")));
     TabSheet3->Edit18->setText(today.toString(QStringLiteral("yyyy-MM-dd")));
-    p->Edit9->setText(m_settings.str_cbhd);
-    p->edit2->setEditText(m_settings.str_ydlx);
+    f.setText(F::Edit9, m_settings.str_cbhd);
+    f.setText(F::edit2, m_settings.str_ydlx);
     p->Edit1->setFocus();
 }
 
 void TOrderForm::loadTiers()
 {
     m_tiers = TTierStore(m_dm.db()).load();
+    TabSheet1->fields()->setTiers(m_tiers);
 }
 
 void TOrderForm::PageControl1Change(int index)
@@ -203,6 +208,7 @@ void TOrderForm::showMasterPage()
         edits[i][2]->setText(numtext::general(t.dj));
     }
     m_tiers = store.load();
+    TabSheet1->fields()->setTiers(m_tiers);
 }
 
 bool TOrderForm::SpeedButton5Click()
@@ -217,8 +223,7 @@ bool TOrderForm::SpeedButton5Click()
     if (printReceipt(m_dm, m_settings, m_printSerial, p->ComboBox5->currentText()) !=
         TPrintResult::Printed)
         return false;
-    m_projectLookup = false;
-    m_customerLookup = false;
+    TabSheet1->clearLookupMode();
     return true;
 }
 

@@ -15,8 +15,8 @@ class THistoryPage;
 class TMasterPage;
 
 // The main window: four pages on one tab control. It logs the operator in, loads what the
-// pages need and keeps the state shared between them (tier values, current print serial,
-// lookup-mode flags).
+// pages need and keeps the state shared between them (tier values, current print serial; the
+// lookup-mode flags live with the entry page's form).
 class TOrderForm : public QWidget {
     Q_OBJECT
 public:
@@ -57,6 +57,4 @@ private:
     TDemoDM &m_dm;
     TTierValues m_tiers;
     QString m_printSerial;          // receipt printed by "单据打印"
-    bool m_projectLookup = false;   // a drop-down selection fills the project
-    bool m_customerLookup = false;  // a drop-down selection fills the customer
 };

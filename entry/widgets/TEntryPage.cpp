@@ -1,6 +1,12 @@
 #include "entry/widgets/TEntryPage.h"
 
+#include "app/TUi.h"
+#include "app/widgets/THqApplication.h"
+#include "db/TDemoDM.h"
+#include "entry/entry_form.h"
+#include "entry/number_text.h"
 #include "entry/widgets/TOrvoExComboBox.h"
+#include "util/widgets/TDateFieldPicker.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,6 +14,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -256,4 +264,349 @@ TEntryPage::TEntryPage(QWidget *parent) : QWidget(parent)
     auto *top = new QVBoxLayout(this);
     top->addLayout(upper);
     top->addWidget(GroupBox2, 1);
+
+    m_fields = new TEntryFields(this);
+    bindFields();
+    m_datePicker = new TDateFieldPicker(Edit1, BitBtn1, edit2, this);
+    connect(SpeedButton1, &QPushButton::clicked, this, &TEntryPage::SpeedButton1Click);
+    connect(SpeedButton4, &QPushButton::clicked, this, &TEntryPage::SpeedButton4Click);
+    connect(SpeedButton10, &QPushButton::clicked, this, &TEntryPage::SpeedButton10Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TEntryPage::BitBtn2Click);
+}
+
+// ------------------------------------------------------------------ binding to the model
+
+namespace {
+
+using F = TEntryFields;
+
+// Where Enter moves the focus; -1: nowhere (or a lookup, for 户名 and 项目名称).
+int enterTarget(int field)
+{
+    switch (field) {
+    case F::Edit1: return F::Edit3;
+    case F::Edit3: return F::Edit4;
+    case F::Edit4: return F::cbyf;
+    case F::cbyf: return F::edit41;
+    case F::Edit20: return F::Edit8;
+    case F::Edit8: return F::Edit24;
+    case F::Edit24: return F::Edit34;
+    case F::Edit34: return F::Edit35;
+    case F::Edit35: return F::edit2;
+    case F::ComboBox5: return F::Edit21;
+    case F::Edit21: return F::Edit22;
+    case F::Edit22: return F::Edit28;
+    case F::Edit28: return F::Edit9;
+    case F::Edit9: return F::Edit40;
+    case F::Edit40: return F::Edit52;
+    case F::Edit52: return F::Edit32;
+    case F::Edit32: return F::Edit59;
+    case F::Edit59: return F::Edit53;
+    case F::Edit53: return F::Edit54;
+    case F::Edit54: return F::Edit55;
+    case F::Edit55: return F::Edit56;
+    case F::Edit56: return F::Edit57;
+    case F::Edit57: return F::Edit58;
+    case F::Edit58: return F::Edit36;
+    case F::Edit33: return F::Edit36;
+    case F::Edit36: return F::Edit37;
+    case F::Edit37: return F::Edit38;
+    default: return -1;
+    }
+}
+
+// The numeric character filter: digits, the decimal point and Backspace.
+bool numericText(const QString &text)
+{
+    for (const QChar c : text)
+        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'\b'))
+            return false;
+    return true;
+}
+
+QString widgetText(QWidget *w)
+{
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return e->text();
+    return static_cast<QComboBox *>(w)->currentText();
+}
+
+} // namespace
+
+void TEntryPage::bindFields()
+{
+    const QList<QWidget *> widgets = {
+        Edit1,  Edit3,  Edit4,  cbyf,   edit41, Edit20, Edit8,  Edit24, Edit34, edit2,  ComboBox5,
+        Edit35, Edit21, Edit22, Edit28, Edit9,  Edit40, Edit48, Edit52, Edit32, Edit59, Edit49,
+        Edit53, Edit54, Edit55, Edit50, Edit56, Edit57, Edit58, Edit33, Edit36, Edit37, Edit38,
+        Edit39, cbskr,  cblb,   cbfk,   Edit27, Edit29, Edit30, Edit31};
+    Q_ASSERT(widgets.size() == F::FieldCount);
+    for (int i = 0; i < F::FieldCount; ++i) {
+        QWidget *w = widgets.at(i);
+        Q_ASSERT(w->objectName() == F::fieldName(F::Field(i)));
+        m_widgets[size_t(i)] = w;
+        if (auto *e = qobject_cast<QLineEdit *>(w)) {
+            connect(e, &QLineEdit::textChanged, this,
+                    [this, i](const QString &t) { fieldEdited(i, t); });
+        } else if (auto *c = qobject_cast<QComboBox *>(w)) {
+            connect(c, &QComboBox::editTextChanged, this,
+                    [this, i](const QString &t) { fieldEdited(i, t); });
+        }
+        w->installEventFilter(this);
+    }
+    // The model holds the truth from the start: the fields show its texts.
+    for (int i = 0; i < F::FieldCount; ++i)
+        showField(F::fieldName(F::Field(i)), m_fields->text(F::Field(i)));
+    connect(m_fields, &TEntryFields::fieldChanged, this, &TEntryPage::showField);
+
+    m_filtered = {F::Edit4,  F::cbyf,   F::Edit21, F::Edit22, F::Edit28, F::Edit52,
+                  F::Edit32, F::Edit59, F::Edit53, F::Edit54, F::Edit55, F::Edit56,
+                  F::Edit57, F::Edit58, F::Edit33, F::Edit36, F::Edit37, F::Edit38};
+    m_highlighted = {F::Edit1,  F::Edit3,  F::Edit4,  F::cbyf,   F::edit41, F::Edit20,
+                     F::Edit8,  F::Edit24, F::Edit34, F::edit2,  F::Edit35, F::Edit21,
+                     F::Edit22, F::Edit28, F::Edit9,  F::Edit40, F::Edit32, F::Edit33,
+                     F::Edit36, F::Edit37, F::Edit38};
+
+    edit41->setDataGridWidth(300);
+    edit41->setDataGridHeight(300);
+    edit41->setColumns({{QStringLiteral("hh"), QStringLiteral("户号"), 100},
+                        {QStringLiteral("hm"), QStringLiteral("户名"), 80},
+                        {QStringLiteral("cmc"), QStringLiteral("社区名"), 80}});
+    edit2->setDataGridWidth(300);
+    edit2->setDataGridHeight(300);
+    edit2->setColumns({{QStringLiteral("cmc"), QStringLiteral("项目名称"), 160}});
+    for (TOrvoExComboBox *combo : {edit41, edit2}) {
+        // Errors while choosing or closing are of no interest to the operator.
+        connect(combo, &TOrvoExComboBox::rowSelected, this, [this](int row) {
+            if (!m_form)
+                return;
+            try {
+                m_form->lookupRowSelected(row);
+            } catch (const std::exception &) {
+            }
+        });
+        connect(combo, &TOrvoExComboBox::closedUp, this, [this] {
+            if (m_form)
+                focusField(m_form->lookupMoveOnField());
+        });
+    }
+    connect(edit41, &TOrvoExComboBox::aboutToDropDown, this, [this] {
+        if (m_form)
+            guarded([this] { m_form->refreshLookupSource(true); });
+    });
+    connect(edit2, &TOrvoExComboBox::aboutToDropDown, this, [this] {
+        if (m_form)
+            guarded([this] { m_form->refreshLookupSource(false); });
+    });
+}
+
+void TEntryPage::bind(TGlobal &settings, TDemoDM &dm)
+{
+    delete m_form;
+    m_form = new TEntryForm(*m_fields, dm, settings, this);
+    edit41->setDataSource(dm.ADOQuery2);
+    edit2->setDataSource(dm.ADOQuery1);
+    connect(m_form, &TEntryForm::focusRequested, this, &TEntryPage::focusField);
+    connect(m_form, &TEntryForm::modifyEnabledChanged, this, &TEntryPage::setModifyEnabled);
+    connect(m_form, &TEntryForm::payeesReloaded, this, &TEntryPage::setPayees);
+    connect(m_form, &TEntryForm::printSerialChanged, this, &TEntryPage::printSerialChanged);
+}
+
+void TEntryPage::showField(const QString &field, const QString &text)
+{
+    QWidget *w = m_widgets.at(size_t(F::fieldIndex(field)));
+    if (widgetText(w) == text)
+        return;
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        e->setText(text);
+    else
+        static_cast<QComboBox *>(w)->setEditText(text);
+}
+
+void TEntryPage::fieldEdited(int field, const QString &text)
+{
+    guarded([&] { m_fields->setText(F::Field(field), text); });
+}
+
+void TEntryPage::guarded(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const numtext::TConvertError &e) {
+        TUi::get().error(e.message());
+    } catch (const std::exception &e) {
+        showUncaughtError(e);
+    }
+}
+
+void TEntryPage::setPayees(const QStringList &payees)
+{
+    // Filling the list must not pick a payee: the model's text stays what the combo shows.
+    const QSignalBlocker block(cbskr);
+    cbskr->clear();
+    cbskr->addItems(payees);
+    cbskr->setCurrentIndex(-1);
+    cbskr->setEditText(m_fields->text(F::cbskr));
+}
+
+void TEntryPage::focusField(int field)
+{
+    if (field >= 0 && field < F::FieldCount)
+        m_widgets.at(size_t(field))->setFocus(Qt::OtherFocusReason);
+}
+
+void TEntryPage::setHighlight(QWidget *w, bool on)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, on ? QColor(Qt::yellow) : palette().color(QPalette::Base));
+    w->setPalette(p);
+}
+
+// ------------------------------------------------------------------ events of the fields
+
+bool TEntryPage::eventFilter(QObject *watched, QEvent *event)
+{
+    const auto it = std::find(m_widgets.begin(), m_widgets.end(), watched);
+    if (it == m_widgets.end())
+        return QWidget::eventFilter(watched, event);
+    const int field = int(it - m_widgets.begin());
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return fieldKeyPress(field, static_cast<QKeyEvent *>(event));
+    case QEvent::InputMethod:
+        // Text composed by an input method is typed text as well.
+        if (m_filtered.contains(field) &&
+            !numericText(static_cast<QInputMethodEvent *>(event)->commitString()))
+            return true;
+        break;
+    case QEvent::FocusIn:
+    case QEvent::FocusOut: {
+        // The drop-down grid taking the keyboard, or another window becoming active for a
+        // while, is no move of the focus between fields: nothing is entered or left then.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        const bool moved =
+            reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
+        if (event->type() == QEvent::FocusIn) {
+            if (m_highlighted.contains(field))
+                setHighlight(m_widgets.at(size_t(field)), true);
+            if (moved)
+                focusIn(field);
+        } else if (moved) {
+            focusOut(field);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TEntryPage::fieldKeyPress(int field, QKeyEvent *event)
+{
+    const bool filtered = m_filtered.contains(field);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
+            return filtered;
+        enterWalk(field);
+        // The lookups have consumed the key; a numeric field discards it.
+        return filtered || field == F::edit41 || field == F::edit2;
+    }
+    if (!filtered || event->key() == Qt::Key_Delete)
+        return false;
+    // Keys without a character (arrows, Home, End) edit as always; every character but a
+    // digit, the point and Backspace is dropped, shortcuts like Ctrl+V included.
+    return !event->text().isEmpty() && !numericText(event->text());
+}
+
+void TEntryPage::enterWalk(int field)
+{
+    if (field == F::edit41 || field == F::edit2) {
+        guarded([&] {
+            if (!m_form)
+                return;
+            TOrvoExComboBox *combo = field == F::edit41 ? edit41 : edit2;
+            const bool rows = field == F::edit41 ? m_form->edit41Lookup(combo->SelectField())
+                                                 : m_form->edit2Lookup(combo->SelectField());
+            if (rows)
+                combo->showPopup();
+        });
+        return;
+    }
+    focusField(enterTarget(field));
+}
+
+void TEntryPage::focusIn(int field)
+{
+    if (!m_form)
+        return;
+    if (field == F::edit41)
+        m_form->edit41Enter();
+    else if (field == F::edit2)
+        m_form->edit2Enter();
+    else if (field == F::Edit20)
+        guarded([this] { m_form->Edit20Enter(); });
+}
+
+void TEntryPage::focusOut(int field)
+{
+    if (m_highlighted.contains(field))
+        setHighlight(m_widgets.at(size_t(field)), false);
+    if (!m_form)
+        return;
+    if (field == F::edit41) {
+        guarded([this] { m_form->edit41Exit(); });
+    } else if (field == F::cbyf) {
+        // Checked once the focus has arrived where it was going: the message and the way back
+        // into the month field must not fight the move itself.
+        QMetaObject::invokeMethod(
+            this, [this] { guarded([this] { m_form->cbyfExit(); }); }, Qt::QueuedConnection);
+    }
+}
+
+// ------------------------------------------------------------------ buttons
+
+void TEntryPage::SpeedButton1Click()
+{
+    if (m_form)
+        guarded([this] { m_form->SpeedButton1Click(); });
+}
+
+void TEntryPage::SpeedButton4Click()
+{
+    if (m_form)
+        guarded([this] { m_form->SpeedButton4Click(); });
+}
+
+void TEntryPage::SpeedButton10Click()
+{
+    if (m_form)
+        guarded([this] { m_form->SpeedButton10Click(); });
+}
+
+void TEntryPage::BitBtn2Click()
+{
+    guarded([this] { m_fields->BitBtn2Click(); });
+}
+
+void TEntryPage::resetForm()
+{
+    SpeedButton10Click();
+}
+
+void TEntryPage::setModifyEnabled(bool enabled)
+{
+    SpeedButton4->setEnabled(enabled);
+}
+
+void TEntryPage::clearLookupMode()
+{
+    if (m_form)
+        m_form->clearLookupMode();
+}
+
+void TEntryPage::reloadPayees()
+{
+    if (m_form)
+        guarded([this] { m_form->reloadPayees(); });
 }

@@ -1,22 +1,66 @@
 #pragma once
 
+#include "entry/entry_fields.h"
+
+#include <QList>
 #include <QWidget>
+#include <array>
+#include <functional>
 
 class QCheckBox;
+class TDateFieldPicker;
+class TDemoDM;
+class TEntryForm;
+class TGlobal;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class QKeyEvent;
 class TOrvoExComboBox;
 
 // The page "单据录入打印": the receipt form, its buttons, the payee and ticket-writer fields
 // and the current receipt list. Controls keep the names the rest of the program uses.
+//
+// The form's fields are views of the entry fields model (fields()): whatever is typed or set
+// into a field goes into the model, and every change the model makes shows in its field.
+// Code outside the page sets receipt fields through the model. bind() connects the page to
+// the database and the settings; from then on form() runs the lookups, fillings and saves.
 class TEntryPage : public QWidget {
     Q_OBJECT
 public:
     explicit TEntryPage(QWidget *parent = nullptr);
+
+    TEntryFields *fields() const { return m_fields; }
+    TEntryForm *form() const { return m_form; } // null before bind()
+    void bind(TGlobal &settings, TDemoDM &dm);
+
+    // "新增一张单据": the form reset (also what the saves end with).
+    void resetForm();
+    // "修改保存" is enabled only while a receipt loaded from the list is in the form.
+    void setModifyEnabled(bool enabled);
+    // Forgets which lookup a drop-down selection serves (after printing, loading).
+    void clearLookupMode();
+    // The payee list read again, the remembered payee shown (start-up).
+    void reloadPayees();
+    // The widget that shows a field of the model.
+    QWidget *fieldWidget(int field) const { return m_widgets.at(size_t(field)); }
+
+    void SpeedButton1Click();  // 新增保存
+    void SpeedButton4Click();  // 修改保存
+    void SpeedButton10Click(); // 新增一张单据
+    void BitBtn2Click();       // 计算电费
+
+signals:
+    // The receipt just stored or rewritten: what "单据打印" prints now.
+    void printSerialChanged(const QString &serial);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public:
 
     QGroupBox *GroupBox1;     // 电力缴费发票收据
     QLineEdit *Edit1;         // receipt date
@@ -75,4 +119,25 @@ public:
     QTableView *OrderDDbg; // current receipt list
     QCheckBox *CheckBox2;  // 凭证样式金额栏
     QCheckBox *CheckBox3;  // 金额栏标题
+
+private:
+    void bindFields();
+    void showField(const QString &field, const QString &text);
+    void fieldEdited(int field, const QString &text);
+    void setPayees(const QStringList &payees);
+    void focusField(int field);
+    bool fieldKeyPress(int field, QKeyEvent *event);
+    void enterWalk(int field);
+    void focusIn(int field);
+    void focusOut(int field);
+    void setHighlight(QWidget *w, bool on);
+    // Runs a handler the way the program runs every handler: an error ends it and is shown.
+    void guarded(const std::function<void()> &handler);
+
+    TEntryFields *m_fields;
+    TEntryForm *m_form = nullptr;
+    TDateFieldPicker *m_datePicker = nullptr;
+    std::array<QWidget *, TEntryFields::FieldCount> m_widgets{};
+    QList<int> m_filtered;    // the numeric character filter
+    QList<int> m_highlighted; // yellow while focused
 };
