@@ -52,8 +52,7 @@ QString display(const QVariant &v, Kind kind)
     case Kind::Text:
         break;
     }
-    return isNumber(v) && v.typeId() == QMetaType::Double ? numtext::general(v.toDouble())
-                                                           : v.toString();
+    return v.typeId() == QMetaType::Double ? numtext::general(v.toDouble()) : v.toString();
 }
 
 } // namespace
@@ -91,7 +90,7 @@ void TReceiptListModel::sourceReset()
     if (m_source && costColumn >= 0) {
         const int rows = m_source->rowCount();
         for (int r = 0; r < rows; ++r) {
-            const QVariant v = m_source->data(m_source->index(r, costColumn), Qt::EditRole);
+            const QVariant v = m_source->value(r, columnName(Cost));
             if (isNumber(v))
                 total += qint64(std::llround(v.toDouble() * 10000.0));
         }
@@ -123,7 +122,8 @@ QVariant TReceiptListModel::data(const QModelIndex &index, int role) const
     const int c = m_sourceColumn[index.column()];
     if (c < 0)
         return {};
-    const QVariant v = m_source->data(m_source->index(index.row(), c), Qt::EditRole);
+    // By name: the data set may show other columns of its own.
+    const QVariant v = m_source->value(index.row(), columnName(index.column()));
     return role == Qt::EditRole ? v : QVariant(display(v, kind));
 }
 

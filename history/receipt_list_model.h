@@ -34,6 +34,6 @@ private:
     void sourceReset();
 
     QPointer<TQueryModel> m_source;
-    int m_sourceColumn[ColumnCount] = {};
+    int m_sourceColumn[ColumnCount] = {}; // -1: the data set lacks the column
     qint64 m_totalTenThousandths = 0;
 };

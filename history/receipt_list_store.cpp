@@ -1,12 +1,14 @@
 #include "history/receipt_list_store.h"
 
 #include "db/database.h"
+#include "entry/receipt_store.h"
 
 using db::Statement;
 
 QString TReceiptListStore::listSql()
 {
-    return QStringLiteral("SELECT * FROM P_OrderD order by iid desc");
+    // The same text the saves know, so they can merge their rows instead of re-reading all.
+    return currentListSql();
 }
 
 bool TReceiptListStore::exists(const QString &sjxh, const QString &lbmc) const
