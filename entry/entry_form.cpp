@@ -37,6 +37,11 @@ QString busyMessage(const db::DbError &e)
            e.message() + QStringLiteral("）");
 }
 
+bool digitsOnly(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
 // The receipt row of the form, every value read before anything is written. The order of
 // reading is the order in which the row's values were always taken, so the zeros put into
 // empty tier fields (which run their reactions) come where they always came.
@@ -273,9 +278,13 @@ TEntryForm::Check TEntryForm::checkNewSave(const TEntryFields &f)
         return {QStringLiteral("电费月份不能为空！")};
     if (f.text(F::cbyf).size() != 2)
         return {QStringLiteral("电费月份格式不对长度应为2位比如01")};
+    // A month the calendar lacks would make a receipt no later period can follow.
+    const int month = f.text(F::cbyf).toInt();
+    if (!digitsOnly(f.text(F::cbyf)) || month < 1 || month > 12)
+        return {QStringLiteral("电费月份不对，应为01到12！")};
     if (empty(F::Edit4))
         return {QStringLiteral("电费年份不能为空！")};
-    if (f.text(F::Edit4).size() != 4)
+    if (f.text(F::Edit4).size() != 4 || !digitsOnly(f.text(F::Edit4)))
         return {QStringLiteral("电费年份格式不对长度应为4位比如2010")};
     return {};
 }

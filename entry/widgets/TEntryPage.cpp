@@ -268,6 +268,20 @@ TEntryPage::TEntryPage(QWidget *parent) : QWidget(parent)
     m_fields = new TEntryFields(this);
     bindFields();
     m_datePicker = new TDateFieldPicker(Edit1, BitBtn1, edit2, this);
+    // The command buttons never take the focus from the fields; keys reach them instead, so
+    // a receipt can be finished without the mouse.
+    const struct {
+        QPushButton *button;
+        QKeySequence key;
+    } keys[] = {{SpeedButton1, QKeySequence(Qt::CTRL | Qt::Key_S)},
+                {SpeedButton4, QKeySequence(Qt::CTRL | Qt::Key_E)},
+                {SpeedButton10, QKeySequence(Qt::CTRL | Qt::Key_N)},
+                {SpeedButton5, QKeySequence(Qt::CTRL | Qt::Key_P)},
+                {BitBtn2, QKeySequence(Qt::CTRL | Qt::Key_J)}};
+    for (const auto &k : keys) {
+        k.button->setShortcut(k.key);
+        k.button->setToolTip(k.key.toString(QKeySequence::NativeText));
+    }
     connect(SpeedButton1, &QPushButton::clicked, this, &TEntryPage::SpeedButton1Click);
     connect(SpeedButton4, &QPushButton::clicked, this, &TEntryPage::SpeedButton4Click);
     connect(SpeedButton10, &QPushButton::clicked, this, &TEntryPage::SpeedButton10Click);
