@@ -81,6 +81,19 @@ TReceiptList::TReceiptList(TDemoDM &dm, QTableView *OrderDDbg, QCheckBox *CheckB
     listReset();
 }
 
+TReceiptList *TReceiptList::attach(TDemoDM &dm, QWidget *page, TReceiptListHost host,
+                                   QObject *parent)
+{
+    auto *grid = page->findChild<QTableView *>(QStringLiteral("OrderDDbg"));
+    if (!grid)
+        return nullptr;
+    return new TReceiptList(dm, grid, page->findChild<QCheckBox *>(QStringLiteral("CheckBox2")),
+                            page->findChild<QCheckBox *>(QStringLiteral("CheckBox3")),
+                            page->findChild<QPushButton *>(QStringLiteral("SpeedButton3")),
+                            page->findChild<QPushButton *>(QStringLiteral("SpeedButton20")),
+                            std::move(host), parent ? parent : page);
+}
+
 void TReceiptList::reopen()
 {
     m_dm.P_OrderDADS->open(TReceiptListStore::listSql());

@@ -8,6 +8,7 @@ class QCheckBox;
 class QModelIndex;
 class QPushButton;
 class QTableView;
+class QWidget;
 class TDemoDM;
 class TEntryFields;
 class TReceiptFooter;
@@ -34,6 +35,11 @@ public:
     TReceiptList(TDemoDM &dm, QTableView *OrderDDbg, QCheckBox *CheckBox2, QCheckBox *CheckBox3,
                  QPushButton *SpeedButton3, QPushButton *SpeedButton20, TReceiptListHost host,
                  QObject *parent = nullptr);
+
+    // The same, for a page that holds the controls under their names (OrderDDbg, CheckBox2,
+    // CheckBox3, SpeedButton3, SpeedButton20). Null when the page has no grid OrderDDbg.
+    static TReceiptList *attach(TDemoDM &dm, QWidget *page, TReceiptListHost host,
+                                QObject *parent = nullptr);
 
     // Runs the list query again (close, open); the grid and footer follow.
     void reopen();

@@ -59,7 +59,9 @@ void TVoucherHeader::paintSection(QPainter *painter, const QRect &rect, int logi
     const int half = rect.height() / 2;
     const QRect top(rect.x(), rect.y(), rect.width(), half);
     const QRect bottom(rect.x(), rect.y() + half, rect.width(), rect.height() - half);
+    painter->save();
     QHeaderView::paintSection(painter, top, logicalIndex);
+    painter->restore();
 
     QStyleOptionHeader opt;
     initStyleOptionForIndex(&opt, logicalIndex);
