@@ -18,11 +18,11 @@ struct ColumnSpec {
 };
 
 const ColumnSpec kColumns[TReceiptListModel::ColumnCount] = {
-    {"pxxh", "序号", 36, Kind::Integer},   {"sjxh", "收据序号", 88, Kind::Text},
-    {"rq", "日期", 83, Kind::Date},        {"cmc", "项目名称", 124, Kind::Text},
-    {"bhh", "户号", 89, Kind::Text},       {"bhmc", "户名", 93, Kind::Text},
-    {"cjdl", "数量", 66, Kind::Number},    {"dj", "单价", 68, Kind::Number},
-    {"cost", "金额", 151, Kind::Money},    {"yf", "月份", 40, Kind::Text},
+    {"pxxh", "序号", 36, Kind::Integer}, {"sjxh", "收据序号", 88, Kind::Text},
+    {"rq", "日期", 83, Kind::Date},      {"cmc", "项目名称", 124, Kind::Text},
+    {"bhh", "户号", 89, Kind::Text},     {"bhmc", "户名", 93, Kind::Text},
+    {"cjdl", "数量", 66, Kind::Number},  {"dj", "单价", 68, Kind::Number},
+    {"cost", "金额", 151, Kind::Money},  {"yf", "月份", 40, Kind::Text},
 };
 
 bool isNumber(const QVariant &v)

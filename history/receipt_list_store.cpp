@@ -22,8 +22,7 @@ bool TReceiptListStore::exists(const QString &sjxh, const QString &lbmc) const
 std::optional<TStoredReceipt> TReceiptListStore::receipt(const QString &sjxh,
                                                          const QString &lbmc) const
 {
-    Statement st(m_db,
-                 QStringLiteral("select * from P_ORDERD where sjxh= :sjxh and lbmc= :lbmc "));
+    Statement st(m_db, QStringLiteral("select * from P_ORDERD where sjxh= :sjxh and lbmc= :lbmc "));
     st.bind(QStringLiteral("sjxh"), sjxh).bind(QStringLiteral("lbmc"), lbmc);
     if (!st.next())
         return std::nullopt;
@@ -86,8 +85,7 @@ TReceiptListStore::TDeleteResult TReceiptListStore::deleteReceipt(const QString 
 int TReceiptListStore::archiveAll()
 {
     db::Transaction transaction(m_db);
-    const int moved =
-        m_db.exec(QStringLiteral("insert into P_ORDERDBAK select * from P_ORDERD"));
+    const int moved = m_db.exec(QStringLiteral("insert into P_ORDERDBAK select * from P_ORDERD"));
     m_db.exec(QStringLiteral("delete from P_ORDERD"));
     transaction.commit();
     return moved;

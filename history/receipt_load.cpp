@@ -79,8 +79,8 @@ QList<QPair<TEntryFields::Field, QString>> receiptFieldTexts(const TStoredReceip
     };
 }
 
-bool loadReceipt(db::Database &db, TEntryFields &fields, const QString &sjxh,
-                 const QString &lbmc, const QString &fkzt)
+bool loadReceipt(db::Database &db, TEntryFields &fields, const QString &sjxh, const QString &lbmc,
+                 const QString &fkzt)
 {
     for (F::Field f : {F::edit2, F::edit41, F::Edit9, F::Edit33, F::cbskr})
         fields.setText(f, QString());

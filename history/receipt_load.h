@@ -23,5 +23,5 @@ QList<QPair<TEntryFields::Field, QString>> receiptFieldTexts(const TStoredReceip
 // every reaction runs as if typed. First empties 项目名称, 户名, 抄表号段, 合计金额 and 收款人
 // and sets the category to "销售单" and the payment state to fkzt (the list row's). Returns
 // false, leaving the form as that first step left it, when the receipt is no longer there.
-bool loadReceipt(db::Database &db, TEntryFields &fields, const QString &sjxh,
-                 const QString &lbmc, const QString &fkzt);
+bool loadReceipt(db::Database &db, TEntryFields &fields, const QString &sjxh, const QString &lbmc,
+                 const QString &fkzt);

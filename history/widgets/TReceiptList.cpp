@@ -131,8 +131,8 @@ void TReceiptList::OrderDDbgDblClick(const QModelIndex &index)
 {
     if (m_model->rowCount() == 0)
         return;
-    const int row = index.isValid() && index.row() < m_model->rowCount() ? index.row()
-                                                                         : currentRow();
+    const int row =
+        index.isValid() && index.row() < m_model->rowCount() ? index.row() : currentRow();
     const QString sjxh = rowText(row, QStringLiteral("sjxh"));
     const QString lbmc = rowText(row, QStringLiteral("lbmc"));
     const QString fkzt = rowText(row, QStringLiteral("fkzt"));

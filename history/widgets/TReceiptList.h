@@ -18,11 +18,11 @@ class TVoucherHeader;
 
 // What the current receipt list needs from the entry page it sits on.
 struct TReceiptListHost {
-    std::function<TEntryFields &()> entryFields;          // the entry form's model
-    std::function<void()> clearLookupModes;               // both drop-down lookup flags off
-    std::function<void()> resetForm;                      // "新增一张单据"
-    std::function<void(bool)> setModifyEnabled;           // "修改保存"
-    std::function<void(const QString &)> setPrintSerial;  // the receipt "单据打印" prints
+    std::function<TEntryFields &()> entryFields;         // the entry form's model
+    std::function<void()> clearLookupModes;              // both drop-down lookup flags off
+    std::function<void()> resetForm;                     // "新增一张单据"
+    std::function<void(bool)> setModifyEnabled;          // "修改保存"
+    std::function<void(const QString &)> setPrintSerial; // the receipt "单据打印" prints
 };
 
 // The current receipt list under the entry form: the grid OrderDDbg over the data set

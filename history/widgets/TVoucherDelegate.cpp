@@ -32,7 +32,6 @@ void TVoucherDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     QStringList texts = value.isNull() ? QStringList(QList<QString>(cells))
                                        : voucher::cellTexts(value.toDouble(), cells);
     const bool selected = opt.state & QStyle::State_Selected;
-    const QColor colour =
-        opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    const QColor colour = opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
     paintVoucherCells(*painter, option.rect, texts, colour);
 }

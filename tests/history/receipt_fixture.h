@@ -13,8 +13,8 @@
 namespace fixture {
 
 // A current receipt with plausible values; `extra` overrides or adds columns. Returns its iid.
-inline qint64 addReceipt(db::Database &db, const QString &sjxh, const QString &bhh,
-                         double cost, const TReceiptRow &extra = {})
+inline qint64 addReceipt(db::Database &db, const QString &sjxh, const QString &bhh, double cost,
+                         const TReceiptRow &extra = {})
 {
     TReceiptRow r;
     r.insert(QStringLiteral("rq"), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
@@ -38,14 +38,15 @@ inline qint64 addReceipt(db::Database &db, const QString &sjxh, const QString &b
 inline void addCustomer(db::Database &db, const QString &hh, double dd)
 {
     db.exec(QStringLiteral("insert into hhb(hh,hm,dd) values(:hh,:hm,:dd)"),
-            {{QStringLiteral("hh"), hh}, {QStringLiteral("hm"), QStringLiteral("王五") + hh},
+            {{QStringLiteral("hh"), hh},
+             {QStringLiteral("hm"), QStringLiteral("王五") + hh},
              {QStringLiteral("dd"), dd}});
 }
 
 inline double customerReading(db::Database &db, const QString &hh)
 {
-    return db.scalar(QStringLiteral("select dd from hhb where hh= :hh"),
-                     {{QStringLiteral("hh"), hh}})
+    return db
+        .scalar(QStringLiteral("select dd from hhb where hh= :hh"), {{QStringLiteral("hh"), hh}})
         .toDouble();
 }
 
@@ -53,7 +54,8 @@ inline double customerReading(db::Database &db, const QString &hh)
 inline QList<QVariantMap> rows(db::Database &db, const QString &table)
 {
     QList<QVariantMap> out;
-    db::Statement st(db, QStringLiteral("select * from ") + table + QStringLiteral(" order by iid"));
+    db::Statement st(db,
+                     QStringLiteral("select * from ") + table + QStringLiteral(" order by iid"));
     while (st.next()) {
         QVariantMap row;
         for (int i = 0; i < st.columnCount(); ++i)

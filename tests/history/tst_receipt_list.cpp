@@ -59,16 +59,15 @@ struct ListPage {
                            static_cast<QWidget *>(grid), static_cast<QWidget *>(deleteButton),
                            static_cast<QWidget *>(archiveButton)})
             layout->addWidget(w);
-        list = TReceiptList::attach(
-            office.dm, &page,
-            {[&office]() -> TEntryFields & { return office.fields; },
-             [&office] { office.form.clearLookupMode(); },
-             [this, &office] {
-                 ++resets;
-                 office.form.SpeedButton10Click();
-             },
-             [this](bool on) { modifyEnabled = on; },
-             [this](const QString &serial) { printSerial = serial; }});
+        list = TReceiptList::attach(office.dm, &page,
+                                    {[&office]() -> TEntryFields & { return office.fields; },
+                                     [&office] { office.form.clearLookupMode(); },
+                                     [this, &office] {
+                                         ++resets;
+                                         office.form.SpeedButton10Click();
+                                     },
+                                     [this](bool on) { modifyEnabled = on; },
+                                     [this](const QString &serial) { printSerial = serial; }});
         page.resize(960, 400);
         page.show();
     }
@@ -83,10 +82,7 @@ struct ListPage {
         return grid->visualRect(model()->index(row, column)).center();
     }
     // A double click as the mouse makes it: a press and release, then the second press.
-    void doubleClick(int row, int column) const
-    {
-        doubleClickAt(grid, cellCentre(row, column));
-    }
+    void doubleClick(int row, int column) const { doubleClickAt(grid, cellCentre(row, column)); }
     static void doubleClickAt(QTableView *view, const QPoint &at)
     {
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
@@ -166,16 +162,17 @@ void TestReceiptList::showsReceiptsNewestFirstWithTheirSum()
         titles << page.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
         widths << page.grid->horizontalHeader()->sectionSize(c);
     }
-    QCOMPARE(titles, QString(QStringLiteral("序号,收据序号,日期,项目名称,户号,户名,数量,单价,金额,月份"))
-                         .split(u','));
+    QCOMPARE(titles,
+             QString(QStringLiteral("序号,收据序号,日期,项目名称,户号,户名,数量,单价,金额,月份"))
+                 .split(u','));
     QCOMPARE(widths, (QList<int>{36, 88, 83, 124, 89, 93, 66, 68, 151, 40}));
 
     QCOMPARE(page.model()->rowCount(), 3);
-    const QStringList newest = {QStringLiteral("3"),        QStringLiteral("00000003"),
+    const QStringList newest = {QStringLiteral("3"),          QStringLiteral("00000003"),
                                 QStringLiteral("2024-03-05"), QStringLiteral("乡村居民生活用电"),
-                                QStringLiteral("C03"),      QStringLiteral("王五C03"),
-                                QStringLiteral("150"),      QStringLiteral("0.5283"),
-                                QStringLiteral("1234.20"),  QStringLiteral("03")};
+                                QStringLiteral("C03"),        QStringLiteral("王五C03"),
+                                QStringLiteral("150"),        QStringLiteral("0.5283"),
+                                QStringLiteral("1234.20"),    QStringLiteral("03")};
     for (int c = 0; c < newest.size(); ++c)
         QCOMPARE(page.shown(0, c), newest.at(c));
     QCOMPARE(page.shown(1, TReceiptListModel::Rq), QStringLiteral("2024-03-06 9:05:07"));
@@ -208,8 +205,8 @@ void TestReceiptList::footerStaysUnderItsColumns()
     const auto check = [&](const char *when) {
         QCoreApplication::processEvents();
         const QImage image = page.panelImage();
-        const QPoint row = page.inPanel(page.grid->viewport(),
-                                        page.cellCentre(0, TReceiptListModel::Cost));
+        const QPoint row =
+            page.inPanel(page.grid->viewport(), page.cellCentre(0, TReceiptListModel::Cost));
         const QRect footer = page.list->footer()->geometry();
         const QList<int> inRow = redColumns(image, row.y());
         const QList<int> inFooter = redColumns(image, footer.center().y());
@@ -219,15 +216,15 @@ void TestReceiptList::footerStaysUnderItsColumns()
         const QRect label = page.list->footer()->cellRect(TReceiptListModel::Cmc);
         const int labelX =
             page.list->footer()->mapTo(page.list->footer()->parentWidget(), label.topLeft()).x();
-        const int cmcX = page.inPanel(page.grid->viewport(),
-                                      page.grid->visualRect(page.model()->index(
-                                                                0, TReceiptListModel::Cmc))
-                                          .topLeft())
-                             .x();
-        QVERIFY2(labelX == cmcX, qPrintable(QStringLiteral("%1: %2 vs %3")
-                                                .arg(QLatin1String(when))
-                                                .arg(labelX)
-                                                .arg(cmcX)));
+        const int cmcX =
+            page.inPanel(
+                    page.grid->viewport(),
+                    page.grid->visualRect(page.model()->index(0, TReceiptListModel::Cmc)).topLeft())
+                .x();
+        QVERIFY2(
+            labelX == cmcX,
+            qPrintable(
+                QStringLiteral("%1: %2 vs %3").arg(QLatin1String(when)).arg(labelX).arg(cmcX)));
     };
     check("at first");
     page.grid->horizontalHeader()->resizeSection(TReceiptListModel::Sjxh, 140);
@@ -399,8 +396,7 @@ void TestReceiptList::deleteAsksThenRemovesTheReceipt()
 
     page.deleteButton->click();
 
-    QCOMPARE(ui.questions,
-             QStringList{QStringLiteral("您确定要删除单据号为：00000001的数据吗？")});
+    QCOMPARE(ui.questions, QStringList{QStringLiteral("您确定要删除单据号为：00000001的数据吗？")});
     QCOMPARE(ui.messages, QStringList());
     if (!yes) {
         QCOMPARE(rows(office.dm.db(), QStringLiteral("P_ORDERD")), before);
@@ -409,7 +405,8 @@ void TestReceiptList::deleteAsksThenRemovesTheReceipt()
         return;
     }
     QCOMPARE(count(office.dm.db(), QStringLiteral("P_ORDERD")), 1);
-    QCOMPARE(rows(office.dm.db(), QStringLiteral("P_ORDERD_del")), QList<QVariantMap>{before.first()});
+    QCOMPARE(rows(office.dm.db(), QStringLiteral("P_ORDERD_del")),
+             QList<QVariantMap>{before.first()});
     QCOMPARE(page.model()->rowCount(), 1);
     QCOMPARE(page.shown(0, TReceiptListModel::Sjxh), QStringLiteral("00000002"));
     QCOMPARE(page.list->footer()->amountText(), QStringLiteral("50.00"));
@@ -494,8 +491,7 @@ void TestReceiptList::archive_data()
     QTest::newRow("removing fails after the copy")
         << 3 << true << inject << QStringList{QStringLiteral("单据导出到历史表失败！")} << false;
     QTest::newRow("empty list") << 0 << true << QString()
-                                << QStringList{QStringLiteral("当前没有需要导出的单据！")}
-                                << false;
+                                << QStringList{QStringLiteral("当前没有需要导出的单据！")} << false;
 }
 
 void TestReceiptList::archive()

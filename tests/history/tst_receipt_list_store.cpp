@@ -63,15 +63,14 @@ void TestReceiptListStore::deleteMovesReceiptAndResetsLastReading()
     const QVariantMap doomed = current.takeLast();
     QCOMPARE(doomed.value(QStringLiteral("iid")).toLongLong(), iid);
 
-    const auto result = TReceiptListStore(*db).deleteReceipt(QStringLiteral("00000004"),
-                                                            QStringLiteral("销售单"));
+    const auto result =
+        TReceiptListStore(*db).deleteReceipt(QStringLiteral("00000004"), QStringLiteral("销售单"));
 
     QCOMPARE(result.deleted, 1);
     QCOMPARE(rows(*db, QStringLiteral("P_ORDERD")), current);
     QCOMPARE(rows(*db, QStringLiteral("P_ORDERD_del")), QList<QVariantMap>{doomed});
     QCOMPARE(customerReading(*db, QStringLiteral("A01")), reset ? 0.0 : 500.0);
-    QCOMPARE(result.readingsReset,
-             reset ? QStringList{QStringLiteral("A01")} : QStringList());
+    QCOMPARE(result.readingsReset, reset ? QStringList{QStringLiteral("A01")} : QStringList());
     QCOMPARE(customerReading(*db, QStringLiteral("B02")), 300.0);
 }
 

@@ -37,10 +37,22 @@ void TestReceiptLoad::showsTheStoredReceipt_data()
     QTest::addColumn<QString>("end");
     QTest::addColumn<QString>("previous");
     QTest::addColumn<QString>("received");
-    QTest::newRow("first tier only, credit left") << "1000" << "1150" << "10" << "100";
-    QTest::newRow("two tiers, paid exactly") << "0" << "250" << "0" << "127.5";
-    QTest::newRow("three tiers, still owing") << "500" << "950" << "-20" << "200";
-    QTest::newRow("fractional quantity") << "100" << "233.5" << "0.35" << "66.4";
+    QTest::newRow("first tier only, credit left") << "1000"
+                                                  << "1150"
+                                                  << "10"
+                                                  << "100";
+    QTest::newRow("two tiers, paid exactly") << "0"
+                                             << "250"
+                                             << "0"
+                                             << "127.5";
+    QTest::newRow("three tiers, still owing") << "500"
+                                              << "950"
+                                              << "-20"
+                                              << "200";
+    QTest::newRow("fractional quantity") << "100"
+                                         << "233.5"
+                                         << "0.35"
+                                         << "66.4";
 }
 
 void TestReceiptLoad::showsTheStoredReceipt()
@@ -82,9 +94,9 @@ void TestReceiptLoad::showsTheStoredReceipt()
     // The stored values are the ones the old prices gave.
     QCOMPARE(office.fields.text(F::Edit32), QStringLiteral("0.5"));
     QCOMPARE(office.fields.text(F::Edit38),
-             numtext::general(numtext::r2(received.toDouble() -
-                                          (stored->value(QStringLiteral("cost")).toDouble() -
-                                           previous.toDouble()))));
+             numtext::general(numtext::r2(
+                 received.toDouble() -
+                 (stored->value(QStringLiteral("cost")).toDouble() - previous.toDouble()))));
 
     const struct {
         F::Field field;
