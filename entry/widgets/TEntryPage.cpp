@@ -465,8 +465,10 @@ void TEntryPage::setPayees(const QStringList &payees)
 
 void TEntryPage::focusField(int field)
 {
+    // As by Tab: a field entered from the keyboard has its text selected, so typing
+    // replaces it.
     if (field >= 0 && field < F::FieldCount)
-        m_widgets.at(size_t(field))->setFocus(Qt::OtherFocusReason);
+        m_widgets.at(size_t(field))->setFocus(Qt::TabFocusReason);
 }
 
 void TEntryPage::setHighlight(QWidget *w, bool on)

@@ -91,6 +91,13 @@ void TOrvoExComboBox::closeAndMoveOn()
     m_closing = true;
     m_popup->hide();
     m_closing = false;
+    moveOn();
+}
+
+void TOrvoExComboBox::moveOn()
+{
+    // The keyboard belongs to the form again, whatever the platform made of the pop-up.
+    window()->activateWindow();
     emit closedUp();
 }
 
@@ -99,7 +106,7 @@ bool TOrvoExComboBox::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_popup && event->type() == QEvent::Hide && !m_closing) {
         // Closed by a click elsewhere (or the application losing the pop-up): move on as if
         // a row had been chosen.
-        emit closedUp();
+        moveOn();
         return false;
     }
     if (watched == m_grid && event->type() == QEvent::KeyPress) {

@@ -57,6 +57,7 @@ protected:
 private:
     void select();
     void closeAndMoveOn();
+    void moveOn();
 
     TQueryModel *m_source = nullptr;
     QList<TGridColumn> m_columns;

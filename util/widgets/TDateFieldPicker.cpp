@@ -23,7 +23,9 @@ void TDateFieldPicker::pick()
 {
     const auto hide = qScopeGuard([this] { m_button->setVisible(false); });
     TBrDateForm picker(m_field->window());
-    if (picker.exec() != QDialog::Accepted)
+    const int result = picker.exec();
+    m_field->window()->activateWindow(); // back to the form the picker was opened from
+    if (result != QDialog::Accepted)
         return;
     m_field->setText(datetext::dateText(picker.date()));
     if (m_next)
