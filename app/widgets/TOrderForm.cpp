@@ -15,6 +15,7 @@
 #include "entry/widgets/TEntryPage.h"
 #include "entry/widgets/TOrvoExComboBox.h"
 #include "history/widgets/THistoryPage.h"
+#include "history/widgets/TReceiptList.h"
 #include "master/operator_store.h"
 #include "master/tier_store.h"
 #include "master/widgets/TMasterPage.h"
@@ -69,7 +70,13 @@ TOrderForm::TOrderForm(TGlobal &settings, TDemoDM &dm, QWidget *parent)
     connect(TabSheet1, &TEntryPage::printSerialChanged, this,
             [this](const QString &serial) { m_printSerial = serial; });
 
-    TabSheet1->OrderDDbg->setModel(dm.P_OrderDADS);
+    // The current receipt list: columns, footer, voucher column, load, delete and archive.
+    TReceiptList::attach(dm, TabSheet1,
+                         {[this]() -> TEntryFields & { return *TabSheet1->fields(); },
+                          [this] { TabSheet1->clearLookupMode(); },
+                          [this] { TabSheet1->resetForm(); },
+                          [this](bool on) { TabSheet1->setModifyEnabled(on); },
+                          [this](const QString &serial) { m_printSerial = serial; }});
     const auto col = [](const char *name, const char *title, int width) {
         return TGridColumn{QString::fromLatin1(name), QString::fromUtf8(title), width};
     };
