@@ -43,23 +43,15 @@ void TQueryModel::reopen()
     endResetModel();
 }
 
-void TQueryModel::mergeRows(const QString &keyColumn, const QString &sql,
-                            const QList<QVariantMap> &paramSets)
+bool TQueryModel::readRows(const QString &sql, const QList<QVariantMap> &paramSets,
+                           std::vector<QVariantList> *rows)
 {
-    const int key = columnIndex(keyColumn);
-    if (!m_active || key < 0) {
-        reopen();
-        return;
-    }
-    std::vector<QVariantList> fresh;
     db::Statement st(m_database(), sql);
-    for (int i = 0; i < st.columnCount(); ++i) {
-        if (i >= m_columns.size() || st.columnName(i) != m_columns.at(i) ||
-            st.columnCount() != m_columns.size()) {
-            reopen();
-            return;
-        }
-    }
+    if (st.columnCount() != m_columns.size())
+        return false;
+    for (int i = 0; i < st.columnCount(); ++i)
+        if (st.columnName(i) != m_columns.at(i))
+            return false;
     for (const QVariantMap &params : paramSets) {
         st.reset();
         for (auto it = params.begin(); it != params.end(); ++it)
@@ -69,15 +61,32 @@ void TQueryModel::mergeRows(const QString &keyColumn, const QString &sql,
             row.reserve(m_columns.size());
             for (int i = 0; i < m_columns.size(); ++i)
                 row << st.value(i);
-            fresh.push_back(std::move(row));
+            rows->push_back(std::move(row));
         }
+    }
+    return true;
+}
+
+void TQueryModel::mergeRows(const QString &keyColumn, const QString &sql,
+                            const QList<QVariantMap> &paramSets)
+{
+    const int key = columnIndex(keyColumn);
+    std::vector<QVariantList> fresh;
+    if (!m_active || key < 0 || !readRows(sql, paramSets, &fresh)) {
+        reopen();
+        return;
     }
     beginResetModel();
     std::vector<QVariantList> onTop;
     for (QVariantList &row : fresh) {
         const QVariant &k = row.at(key);
-        auto shown = std::find_if(m_rows.begin(), m_rows.end(),
-                                  [&](const QVariantList &r) { return r.at(key) == k; });
+        // Keys are mostly row ids: compared as integers, a search of the whole list is cheap.
+        const bool integral = k.typeId() == QMetaType::LongLong;
+        const qlonglong id = k.toLongLong();
+        auto shown = std::find_if(m_rows.begin(), m_rows.end(), [&](const QVariantList &r) {
+            const QVariant &v = r.at(key);
+            return integral ? v.typeId() == QMetaType::LongLong && v.toLongLong() == id : v == k;
+        });
         if (shown == m_rows.end())
             onTop.push_back(std::move(row));
         else
@@ -85,6 +94,21 @@ void TQueryModel::mergeRows(const QString &keyColumn, const QString &sql,
     }
     m_rows.insert(m_rows.begin(), std::make_move_iterator(onTop.begin()),
                   std::make_move_iterator(onTop.end()));
+    endResetModel();
+}
+
+void TQueryModel::prependRows(const QString &sql, const QList<QVariantMap> &paramSets)
+{
+    std::vector<QVariantList> fresh;
+    if (!m_active || !readRows(sql, paramSets, &fresh)) {
+        reopen();
+        return;
+    }
+    if (fresh.empty())
+        return;
+    beginResetModel();
+    m_rows.insert(m_rows.begin(), std::make_move_iterator(fresh.begin()),
+                  std::make_move_iterator(fresh.end()));
     endResetModel();
 }
 

@@ -36,6 +36,9 @@ public:
     // other columns re-reads the whole query.
     void mergeRows(const QString &keyColumn, const QString &sql,
                    const QList<QVariantMap> &paramSets);
+    // The same for rows known not to be shown yet (just inserted): put on top without
+    // searching the snapshot for them.
+    void prependRows(const QString &sql, const QList<QVariantMap> &paramSets);
     void close(); // empties the snapshot
     bool isActive() const { return m_active; }
     QString sql() const { return m_sql; }
@@ -66,4 +69,7 @@ private:
     QList<TGridColumn> m_display;
     QList<int> m_displayIndex; // query column of each shown column, resolved per reopen
     void resolveDisplay();
+    // Runs sql once per parameter set; false when its columns are not the snapshot's.
+    bool readRows(const QString &sql, const QList<QVariantMap> &paramSets,
+                  std::vector<QVariantList> *rows);
 };

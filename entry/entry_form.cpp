@@ -371,7 +371,8 @@ bool TEntryForm::save(Kind kind)
     // transaction has ended, so no message ever waits while the database is held.
     QString refusal;      // a plain message: nothing stored
     QString freeSerial;   // the number could not be used: "NO." gets this one
-    QList<qint64> changed; // current receipts written (the new or rewritten ones, renumbered)
+    QList<qint64> inserted; // the new receipt
+    QList<qint64> changed;  // current receipts rewritten or renumbered
     QString nextSerial;
     try {
         db::Database &db = m_dm.db();
@@ -415,7 +416,7 @@ bool TEntryForm::save(Kind kind)
                     store.insertCustomer(c, isNew);
                 }
                 if (isNew) {
-                    changed << store.insertReceipt(row);
+                    inserted << store.insertReceipt(row);
                     nextSerial = serials.commit(serial, category);
                 } else {
                     changed << store.updateReceipt(row);
@@ -459,11 +460,12 @@ bool TEntryForm::save(Kind kind)
 
     emit printSerialChanged(serial);
     setText(F::Edit3, nextSerial);
-    afterSave(kind, serial, changed);
+    afterSave(kind, serial, inserted, changed);
     return true;
 }
 
-void TEntryForm::afterSave(Kind kind, const QString &storedSerial, const QList<qint64> &changedIids)
+void TEntryForm::afterSave(Kind kind, const QString &storedSerial, const QList<qint64> &inserted,
+                           const QList<qint64> &changed)
 {
     reloadPayees();
     if (kind == Kind::New && m_settings.strdyf == QLatin1String("Y")) {
@@ -479,7 +481,7 @@ void TEntryForm::afterSave(Kind kind, const QString &storedSerial, const QList<q
             return; // told why; the receipt stays stored and the form as it is
         clearLookupMode();
     }
-    refreshCurrentList(changedIids);
+    refreshCurrentList(inserted, changed);
     clearAfterSave();
     if (kind == Kind::New) {
         // The lookups read their data sets again when they next drop down without a search:
@@ -514,23 +516,32 @@ void TEntryForm::clearAfterSave()
     setText(F::cblb, kCategory);
 }
 
-void TEntryForm::refreshCurrentList(const QList<qint64> &iids)
+void TEntryForm::refreshCurrentList(const QList<qint64> &inserted, const QList<qint64> &changed)
 {
     TQueryModel *list = m_dm.P_OrderDADS;
     if (!list->isActive() || list->sql() != currentListSql()) {
         list->open(currentListSql());
         return;
     }
-    // Only the rows this save wrote are read again; the list's order (newest first) puts
-    // the new ones on top, where the merge places them.
-    QList<qint64> sorted = iids;
-    std::sort(sorted.begin(), sorted.end(), std::greater<>());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    QList<QVariantMap> params;
-    for (qint64 iid : sorted)
-        params.append({{QStringLiteral("iid"), iid}});
-    list->mergeRows(QStringLiteral("iid"), QStringLiteral("SELECT * FROM P_OrderD where iid= :iid"),
-                    params);
+    // Only the rows this save wrote are read again: the new one goes on top, where the
+    // list's order (newest first) puts it; the others are replaced where they are shown.
+    const QString one = QStringLiteral("SELECT * FROM P_OrderD where iid= :iid");
+    const auto params = [](QList<qint64> iids) {
+        std::sort(iids.begin(), iids.end(), std::greater<>());
+        iids.erase(std::unique(iids.begin(), iids.end()), iids.end());
+        QList<QVariantMap> out;
+        for (qint64 iid : iids)
+            out.append({{QStringLiteral("iid"), iid}});
+        return out;
+    };
+    QList<qint64> shown;
+    for (qint64 iid : changed)
+        if (!inserted.contains(iid))
+            shown << iid;
+    if (!shown.isEmpty())
+        list->mergeRows(QStringLiteral("iid"), one, params(shown));
+    if (!inserted.isEmpty())
+        list->prependRows(one, params(inserted));
 }
 
 void TEntryForm::reloadPayees()

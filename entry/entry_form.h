@@ -92,9 +92,10 @@ private:
     enum class Kind { New, Modify };
     bool save(Kind kind);
     bool refuse(const Check &check);
-    void afterSave(Kind kind, const QString &storedSerial, const QList<qint64> &changedIids);
+    void afterSave(Kind kind, const QString &storedSerial, const QList<qint64> &inserted,
+                   const QList<qint64> &changed);
     void clearAfterSave();
-    void refreshCurrentList(const QList<qint64> &iids);
+    void refreshCurrentList(const QList<qint64> &inserted, const QList<qint64> &changed);
     void setText(TEntryFields::Field f, const QString &text) { m_fields.setText(f, text); }
     QString text(TEntryFields::Field f) const { return m_fields.text(f); }
 

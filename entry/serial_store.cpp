@@ -3,7 +3,10 @@
 #include "db/database.h"
 #include "entry/number_text.h"
 
+#include <QScopeGuard>
 #include <algorithm>
+#include <optional>
+#include <sqlite3.h>
 #include <vector>
 
 qint64 TSerialStore::counter(const QString &category) const
@@ -80,30 +83,40 @@ bool TSerialStore::serialValue(const QString &serial, qint64 *value)
 
 QList<TSerialStore::Renumbered> TSerialStore::renumber()
 {
-    // (pxxh, iid) come from the index on pxxh: far less to read than the table itself. The
-    // order by iid is made here.
-    std::vector<std::pair<qint64, qint64>> rows; // iid, pxxh
+    // Every save runs this over all current receipts, so the read goes straight to SQLite:
+    // (pxxh, iid) from the index on pxxh, far less to read than the table, ordered by iid
+    // here. Anything but a whole number in pxxh (NULL, text, a fraction) is rewritten.
+    // (iid, pxxh); the buffer outlives the call, so a save does not grow it afresh each time.
+    static std::vector<std::pair<qint64, qint64>> rows;
+    rows.clear();
     {
-        db::Statement read(m_db, QStringLiteral("select pxxh,iid from p_orderd"));
-        while (read.next()) {
-            // Anything but a whole number (NULL, text, a fraction) is rewritten.
-            const QVariant pxxh = read.value(0);
-            rows.emplace_back(read.value(1).toLongLong(), pxxh.typeId() == QMetaType::LongLong
-                                                              ? pxxh.toLongLong()
-                                                              : qint64(-1));
-        }
+        sqlite3_stmt *read = nullptr;
+        int rc = sqlite3_prepare_v2(m_db.handle(), "select pxxh,iid from p_orderd", -1, &read,
+                                    nullptr);
+        if (rc != SQLITE_OK)
+            m_db.raise(rc);
+        const auto finalize = qScopeGuard([read] { sqlite3_finalize(read); });
+        while ((rc = sqlite3_step(read)) == SQLITE_ROW)
+            rows.emplace_back(sqlite3_column_int64(read, 1),
+                              sqlite3_column_type(read, 0) == SQLITE_INTEGER
+                                  ? sqlite3_column_int64(read, 0)
+                                  : qint64(-1));
+        if (rc != SQLITE_DONE)
+            m_db.raise(rc);
     }
     std::sort(rows.begin(), rows.end());
     QList<Renumbered> changed;
-    db::Statement update(m_db, QStringLiteral("update p_orderd set pxxh= :pxxh where iid= :iid"));
+    std::optional<db::Statement> update;
     qint64 position = 0;
     for (const auto &[iid, pxxh] : rows) {
         ++position;
         if (pxxh == position)
             continue;
-        update.reset();
-        update.bind(QStringLiteral("pxxh"), position).bind(QStringLiteral("iid"), iid);
-        update.exec();
+        if (!update)
+            update.emplace(m_db, QStringLiteral("update p_orderd set pxxh= :pxxh where iid= :iid"));
+        update->reset();
+        update->bind(QStringLiteral("pxxh"), position).bind(QStringLiteral("iid"), iid);
+        update->exec();
         changed.append({iid, position});
     }
     return changed;

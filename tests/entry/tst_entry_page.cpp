@@ -475,7 +475,7 @@ void TestEntryPage::datePicker()
     p->Edit1->setFocus();
     QVERIFY(p->BitBtn1->isVisible());
     whenModal<TBrDateForm>([](TBrDateForm *d) {
-        QTest::qWaitFor([d] { return QApplication::activeWindow() == d; });
+        (void)QTest::qWaitFor([d] { return QApplication::activeWindow() == d; });
         QTest::keyClick(d, Qt::Key_S, Qt::AltModifier); // 上月&S
         QTest::qWait(300);                              // the button's animated click
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
