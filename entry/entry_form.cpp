@@ -75,8 +75,8 @@ TReceiptRow receiptRow(TEntryFields &f, bool rewrite, const QDateTime &rq, const
     r.insert(QStringLiteral("cmc"), f.text(F::edit2));
     r.insert(QStringLiteral("nf"), f.text(F::Edit4));
     r.insert(QStringLiteral("yf"), f.text(F::cbyf));
-    r.insert(QStringLiteral("bzsm1"), f.text(F::Edit4) + QStringLiteral("年") + f.text(F::cbyf) +
-                                          QStringLiteral("月电费"));
+    r.insert(QStringLiteral("bzsm1"),
+             f.text(F::Edit4) + QStringLiteral("年") + f.text(F::cbyf) + QStringLiteral("月电费"));
     r.insert(QStringLiteral("bhmc"), f.text(F::edit41));
     r.insert(QStringLiteral("bhh"), f.text(F::Edit20));
     r.insert(QStringLiteral("sccjd"), number(F::Edit22));
@@ -369,8 +369,8 @@ bool TEntryForm::save(Kind kind)
 
     // Everything below runs in one transaction; what it has to say is said after the
     // transaction has ended, so no message ever waits while the database is held.
-    QString refusal;      // a plain message: nothing stored
-    QString freeSerial;   // the number could not be used: "NO." gets this one
+    QString refusal;        // a plain message: nothing stored
+    QString freeSerial;     // the number could not be used: "NO." gets this one
     QList<qint64> inserted; // the new receipt
     QList<qint64> changed;  // current receipts rewritten or renumbered
     QString nextSerial;
@@ -395,7 +395,8 @@ bool TEntryForm::save(Kind kind)
             if (!usable) {
                 freeSerial = serials.freeSerialAfter(category, serial);
             } else {
-                const TReceiptRow row = receiptRow(m_fields, !isNew, rq, QDateTime::currentDateTime());
+                const TReceiptRow row =
+                    receiptRow(m_fields, !isNew, rq, QDateTime::currentDateTime());
                 TCustomerRecord c;
                 c.hh = bhh;
                 c.hm = text(F::edit41);
@@ -453,8 +454,7 @@ bool TEntryForm::save(Kind kind)
             TUi::get().message(QStringLiteral("收据号") + shown +
                                QStringLiteral("还没有使用过，没有可以修改的单据，本次没有保存。"
                                               "“NO.”已改为可用的号码") +
-                               freeSerial +
-                               QStringLiteral("，可点“新增保存”把它保存为新单据。"));
+                               freeSerial + QStringLiteral("，可点“新增保存”把它保存为新单据。"));
         return false;
     }
 
@@ -500,8 +500,8 @@ void TEntryForm::afterSave(Kind kind, const QString &storedSerial, const QList<q
 
 void TEntryForm::clearAfterSave()
 {
-    for (F::Field f : {F::Edit20, F::Edit21, F::Edit22, F::Edit28, F::Edit29, F::Edit30,
-                       F::Edit31, F::Edit32, F::Edit33})
+    for (F::Field f : {F::Edit20, F::Edit21, F::Edit22, F::Edit28, F::Edit29, F::Edit30, F::Edit31,
+                       F::Edit32, F::Edit33})
         setText(f, QString());
     setText(F::Edit27, QStringLiteral("1"));
     setText(F::Edit30, QStringLiteral("0"));
@@ -563,8 +563,8 @@ void TEntryForm::SpeedButton10Click()
         setText(f, QString());
     clearLookupMode();
     setText(F::cbfk, kPaid);
-    for (F::Field f : {F::Edit20, F::Edit21, F::Edit22, F::Edit28, F::Edit29, F::Edit30,
-                       F::Edit31, F::Edit32, F::Edit33})
+    for (F::Field f : {F::Edit20, F::Edit21, F::Edit22, F::Edit28, F::Edit29, F::Edit30, F::Edit31,
+                       F::Edit32, F::Edit33})
         setText(f, QString());
     setText(F::Edit27, QStringLiteral("1"));
     setText(F::Edit30, QStringLiteral("0"));
@@ -575,8 +575,8 @@ void TEntryForm::SpeedButton10Click()
     setText(F::Edit9, m_settings.str_cbhd);
     setText(F::cbyf, QDate::currentDate().toString(QStringLiteral("MM")));
     setText(F::Edit28, QString());
-    for (F::Field f : {F::Edit52, F::Edit32, F::Edit59, F::Edit53, F::Edit54, F::Edit55,
-                       F::Edit56, F::Edit57, F::Edit58})
+    for (F::Field f : {F::Edit52, F::Edit32, F::Edit59, F::Edit53, F::Edit54, F::Edit55, F::Edit56,
+                       F::Edit57, F::Edit58})
         setText(f, QStringLiteral("0"));
     setText(F::edit2, m_settings.str_ydlx);
 }

@@ -65,8 +65,8 @@ TBoundSql prefixCondition(const QString &typed, const QStringList &columns)
             throw std::invalid_argument("not a column name: " + c.toStdString());
         QString term = c + QStringLiteral(" like :t escape '\\'");
         if (ranged)
-            term = u'(' + term + QStringLiteral(" and ") + c + QStringLiteral(" >= :lo and ") +
-                   c + QStringLiteral(" < :hi)");
+            term = u'(' + term + QStringLiteral(" and ") + c + QStringLiteral(" >= :lo and ") + c +
+                   QStringLiteral(" < :hi)");
         terms << term;
     }
     out.sql = terms.join(QStringLiteral(" or "));
@@ -94,8 +94,8 @@ std::optional<TCustomerDetails> customerDetails(db::Database &db, const QString 
     st.bind(QStringLiteral("hm"), hm);
     if (!st.next())
         return std::nullopt;
-    return TCustomerDetails{st.text(QStringLiteral("qt")),    st.text(QStringLiteral("addr")),
-                            st.text(QStringLiteral("khyh")),  st.text(QStringLiteral("yhzh")),
+    return TCustomerDetails{st.text(QStringLiteral("qt")),   st.text(QStringLiteral("addr")),
+                            st.text(QStringLiteral("khyh")), st.text(QStringLiteral("yhzh")),
                             st.text(QStringLiteral("cbdh")), st.text(QStringLiteral("cpxsh"))};
 }
 
@@ -113,8 +113,9 @@ std::optional<Latest> latest(db::Database &db, const QString &table, const QStri
     db::Statement st(db, QStringLiteral("select nf,yf,bccjd,bcye from ") + table +
                              QStringLiteral(" where bhh= :bhh and nf<= :nf and yf< :yf "
                                             "order by iid desc limit 1"));
-    st.bind(QStringLiteral("bhh"), bhh).bind(QStringLiteral("nf"), nf).bind(
-        QStringLiteral("yf"), yf);
+    st.bind(QStringLiteral("bhh"), bhh)
+        .bind(QStringLiteral("nf"), nf)
+        .bind(QStringLiteral("yf"), yf);
     if (!st.next())
         return std::nullopt;
     return Latest{st.text(QStringLiteral("nf")) + st.text(QStringLiteral("yf")),
@@ -140,8 +141,8 @@ TStartReading startReading(db::Database &db, const QString &bhh, const QString &
 
     db::Statement st(db, QStringLiteral("select dd from hhb where hh= :hh order by iid limit 1"));
     st.bind(QStringLiteral("hh"), bhh);
-    const QString reading = st.next() ? numtext::general(st.number(QStringLiteral("dd")))
-                                      : QStringLiteral("0");
+    const QString reading =
+        st.next() ? numtext::general(st.number(QStringLiteral("dd"))) : QStringLiteral("0");
     return {reading, QStringLiteral("0")};
 }
 

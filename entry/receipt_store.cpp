@@ -7,12 +7,14 @@
 
 const QStringList &receiptColumns()
 {
-    static const QStringList columns = QString::fromLatin1(
-        "BILLID,ITEMNO,GOODSID,QTY,PRICE,TAXRATE,DISC,EXEQTY,STOPED,CANCELED,rq,jkdw,sjxh,sppy,"
-        "Bzsm,zg,kj,skr,cost,pxxh,lbmc,fkzt,cmc,nf,yf,bzsm1,bhmc,bhh,sccjd,bccjd,bl,cjdl,bdl,"
-        "hbdl,dj,hjdl,tpr,scye,bcye,bcss,cbdh,cpxsh,dysj,addr,khyh,yhzh,qt,dw,dw1,cjdl1,dj1,je1,"
-        "dw2,cjdl2,dj2,je2,dw3,cjdl3,dj3,je3")
-                                           .split(u',');
+    static const QStringList columns =
+        QString::fromLatin1(
+            "BILLID,ITEMNO,GOODSID,QTY,PRICE,TAXRATE,DISC,EXEQTY,STOPED,CANCELED,rq,jkdw,sjxh,sppy,"
+            "Bzsm,zg,kj,skr,cost,pxxh,lbmc,fkzt,cmc,nf,yf,bzsm1,bhmc,bhh,sccjd,bccjd,bl,cjdl,bdl,"
+            "hbdl,dj,hjdl,tpr,scye,bcye,bcss,cbdh,cpxsh,dysj,addr,khyh,yhzh,qt,dw,dw1,cjdl1,dj1,"
+            "je1,"
+            "dw2,cjdl2,dj2,je2,dw3,cjdl3,dj3,je3")
+            .split(u',');
     return columns;
 }
 
@@ -26,10 +28,11 @@ namespace {
 // Columns that a rewrite of a stored receipt leaves alone.
 const QStringList &keptOnRewrite()
 {
-    static const QStringList columns = QString::fromLatin1(
-        "BILLID,ITEMNO,GOODSID,QTY,PRICE,TAXRATE,DISC,EXEQTY,STOPED,CANCELED,sjxh,sppy,Bzsm,"
-        "pxxh,lbmc,cmc,nf,yf,bzsm1,bhmc,bhh")
-                                           .split(u',');
+    static const QStringList columns =
+        QString::fromLatin1(
+            "BILLID,ITEMNO,GOODSID,QTY,PRICE,TAXRATE,DISC,EXEQTY,STOPED,CANCELED,sjxh,sppy,Bzsm,"
+            "pxxh,lbmc,cmc,nf,yf,bzsm1,bhmc,bhh")
+            .split(u',');
     return columns;
 }
 
@@ -51,20 +54,20 @@ qint64 count(db::Database &db, const QString &sql, const QVariantMap &params)
 
 qint64 TReceiptStore::currentCount(const QString &nf, const QString &yf, const QString &bhh) const
 {
-    return count(m_db,
-                 QStringLiteral("select count(*) as expr1001 from p_orderd "
-                                "where nf= :nf and yf= :yf and bhh= :bhh"),
-                 {{QStringLiteral("nf"), nf}, {QStringLiteral("yf"), yf},
-                  {QStringLiteral("bhh"), bhh}});
+    return count(
+        m_db,
+        QStringLiteral("select count(*) as expr1001 from p_orderd "
+                       "where nf= :nf and yf= :yf and bhh= :bhh"),
+        {{QStringLiteral("nf"), nf}, {QStringLiteral("yf"), yf}, {QStringLiteral("bhh"), bhh}});
 }
 
 qint64 TReceiptStore::historyCount(const QString &nf, const QString &yf, const QString &bhh) const
 {
-    return count(m_db,
-                 QStringLiteral("select count(*) as expr1001 from P_ORDERDBAK "
-                                "where nf= :nf and yf= :yf and bhh= :bhh"),
-                 {{QStringLiteral("nf"), nf}, {QStringLiteral("yf"), yf},
-                  {QStringLiteral("bhh"), bhh}});
+    return count(
+        m_db,
+        QStringLiteral("select count(*) as expr1001 from P_ORDERDBAK "
+                       "where nf= :nf and yf= :yf and bhh= :bhh"),
+        {{QStringLiteral("nf"), nf}, {QStringLiteral("yf"), yf}, {QStringLiteral("bhh"), bhh}});
 }
 
 bool TReceiptStore::customerExists(const QString &hh) const

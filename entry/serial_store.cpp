@@ -31,8 +31,7 @@ QString TSerialStore::nextSerial(const QString &category, const QString &current
 
 bool TSerialStore::isUsed(const QString &serial, const QString &category) const
 {
-    return m_db
-               .scalar(QStringLiteral("select count(*) as expr1001 from bciidb "
+    return m_db.scalar(QStringLiteral("select count(*) as expr1001 from bciidb "
                                       "where sjxh= :sjxh and lbmc= :lbmc"),
                        {{QStringLiteral("sjxh"), serial}, {QStringLiteral("lbmc"), category}})
                .toLongLong() > 0;
@@ -91,8 +90,8 @@ QList<TSerialStore::Renumbered> TSerialStore::renumber()
     rows.clear();
     {
         sqlite3_stmt *read = nullptr;
-        int rc = sqlite3_prepare_v2(m_db.handle(), "select pxxh,iid from p_orderd", -1, &read,
-                                    nullptr);
+        int rc =
+            sqlite3_prepare_v2(m_db.handle(), "select pxxh,iid from p_orderd", -1, &read, nullptr);
         if (rc != SQLITE_OK)
             m_db.raise(rc);
         const auto finalize = qScopeGuard([read] { sqlite3_finalize(read); });

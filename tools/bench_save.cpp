@@ -77,8 +77,8 @@ void report(const QString &name, const Figure &f, const QString &note = {})
 {
     const auto us = [](double v) { return QStringLiteral("%1").arg(v, 8, 'f', 0); };
     out << name.leftJustified(44) << " n=" << f.us.size() << "  min" << us(f.at(0)) << "  median"
-        << us(f.median()) << "  p90" << us(f.at(0.9)) << "  max" << us(f.at(1.0)) << " us  "
-        << note << Qt::endl;
+        << us(f.median()) << "  p90" << us(f.at(0.9)) << "  max" << us(f.at(1.0)) << " us  " << note
+        << Qt::endl;
 }
 
 qint64 peakMemoryKiB()
@@ -95,9 +95,10 @@ qint64 peakMemoryKiB()
 
 // ---------------------------------------------------------------- the generated office
 
-const QStringList kSurnames = QString::fromUtf8(
-    "张 王 李 刘 陈 杨 赵 黄 周 吴 徐 孙 胡 朱 高 林 何 郭 马 罗 梁 宋 郑 谢 韩 唐 冯 于 董 萧")
-                                  .split(u' ');
+const QStringList kSurnames =
+    QString::fromUtf8(
+        "张 王 李 刘 陈 杨 赵 黄 周 吴 徐 孙 胡 朱 高 林 何 郭 马 罗 梁 宋 郑 谢 韩 唐 冯 于 董 萧")
+        .split(u' ');
 const QString kGiven = QString::fromUtf8(
     "伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华玉兰萍红娥玲芬燕彬鹏辉斌建国志文山水松柏"
     "三四思森盛顺爽淑书舒双生胜诗石世仕");
@@ -123,10 +124,10 @@ void generate(const QString &programDir, int customers, int current, int archive
 
     std::vector<QString> names(static_cast<size_t>(customers));
     {
-        db::Statement ins(d, QStringLiteral(
-                                 "insert into hhb(hh,hm,hmpy,cmc,cmcpy,dd,addr,khyh,yhzh,qt,cbdh,"
-                                 "cpxsh) values(:hh,:hm,:hmpy,:cmc,:cmcpy,:dd,:addr,'农业银行',"
-                                 ":yhzh,'',:cbdh,:cpxsh)"));
+        db::Statement ins(
+            d, QStringLiteral("insert into hhb(hh,hm,hmpy,cmc,cmcpy,dd,addr,khyh,yhzh,qt,cbdh,"
+                              "cpxsh) values(:hh,:hm,:hmpy,:cmc,:cmcpy,:dd,:addr,'农业银行',"
+                              ":yhzh,'',:cbdh,:cpxsh)"));
         for (int i = 0; i < customers; ++i) {
             QString name = kSurnames.at(int(rng.bounded(kSurnames.size())));
             const int given = 1 + int(rng.bounded(2));
@@ -142,7 +143,8 @@ void generate(const QString &programDir, int customers, int current, int archive
                 .bind(QStringLiteral("cmcpy"), PinyinInitials(project))
                 .bind(QStringLiteral("dd"), double(rng.bounded(5000)))
                 .bind(QStringLiteral("addr"), QStringLiteral("幸福路%1号").arg(i))
-                .bind(QStringLiteral("yhzh"), QStringLiteral("6228%1").arg(i, 12, 10, QLatin1Char('0')))
+                .bind(QStringLiteral("yhzh"),
+                      QStringLiteral("6228%1").arg(i, 12, 10, QLatin1Char('0')))
                 .bind(QStringLiteral("cbdh"), QStringLiteral("%1段").arg(i % 50))
                 .bind(QStringLiteral("cpxsh"), QString::number(i % 300));
             ins.exec();
@@ -154,7 +156,8 @@ void generate(const QString &programDir, int customers, int current, int archive
             project.bind(QStringLiteral("c"), c).bind(QStringLiteral("p"), PinyinInitials(c));
             project.exec();
         }
-        d.exec(QStringLiteral("insert into zgxxb(zgxm,py,mm,bz) values('李会计','002','','收款人')"));
+        d.exec(
+            QStringLiteral("insert into zgxxb(zgxm,py,mm,bz) values('李会计','002','','收款人')"));
     }
 
     // Receipts month by month from January 2020, a random set of customers in each month, so
@@ -203,7 +206,8 @@ void generate(const QString &programDir, int customers, int current, int archive
             r.insert(QStringLiteral("cmc"), QStringLiteral("第%1小区").arg(c % 20 + 1));
             r.insert(QStringLiteral("nf"), nf);
             r.insert(QStringLiteral("yf"), yf);
-            r.insert(QStringLiteral("bzsm1"), nf + QStringLiteral("年") + yf + QStringLiteral("月电费"));
+            r.insert(QStringLiteral("bzsm1"),
+                     nf + QStringLiteral("年") + yf + QStringLiteral("月电费"));
             r.insert(QStringLiteral("bhmc"), names[size_t(c)]);
             r.insert(QStringLiteral("bhh"), accountOf(c));
             r.insert(QStringLiteral("sccjd"), 1000.0);
@@ -266,10 +270,17 @@ public:
             const int cols = sqlite3_column_count(m_st);
             for (int c = 0; c < cols; ++c) {
                 switch (sqlite3_column_type(m_st, c)) {
-                case SQLITE_INTEGER: m_sink += sqlite3_column_int64(m_st, c); break;
-                case SQLITE_FLOAT: m_sink += qint64(sqlite3_column_double(m_st, c)); break;
-                case SQLITE_TEXT: m_sink += sqlite3_column_bytes(m_st, c); break;
-                default: break;
+                case SQLITE_INTEGER:
+                    m_sink += sqlite3_column_int64(m_st, c);
+                    break;
+                case SQLITE_FLOAT:
+                    m_sink += qint64(sqlite3_column_double(m_st, c));
+                    break;
+                case SQLITE_TEXT:
+                    m_sink += sqlite3_column_bytes(m_st, c);
+                    break;
+                default:
+                    break;
                 }
             }
             if (row)
@@ -303,7 +314,7 @@ struct Office {
     std::unique_ptr<TEntryFields> fields;
     std::unique_ptr<TEntryForm> form;
 
-    QStringList accounts;    // every customer's account number, in table order
+    QStringList accounts;     // every customer's account number, in table order
     QList<qint64> currentIds; // the current receipts at the start
 
     explicit Office(const QString &programDir) : dir(programDir)
@@ -342,9 +353,9 @@ struct Office {
         fields->setText(F::Edit1, QStringLiteral("2027-01-20"));
         fields->setText(F::Edit4, QStringLiteral("2027"));
         fields->setText(F::cbyf, QStringLiteral("01"));
-        fields->setText(F::edit41, db().scalar(QStringLiteral("select hm from hhb where hh= :h"),
-                                               {{"h", hh}})
-                                       .toString());
+        fields->setText(
+            F::edit41,
+            db().scalar(QStringLiteral("select hm from hhb where hh= :h"), {{"h", hh}}).toString());
         form->edit41Exit();
         fields->setText(F::Edit20, hh);
         form->Edit20Enter();
@@ -447,12 +458,15 @@ Figure programStartFill(Office &o, int reps)
 Figure rawNewSave(Office &o, int reps)
 {
     sqlite3 *h = o.db().handle();
-    Raw dupCurrent(h, "select count(*) as expr1001 from p_orderd where nf= ?1 and yf= ?2 and bhh= ?3");
-    Raw dupHistory(h, "select count(*) as expr1001 from P_ORDERDBAK where nf= ?1 and yf= ?2 and bhh= ?3");
+    Raw dupCurrent(h,
+                   "select count(*) as expr1001 from p_orderd where nf= ?1 and yf= ?2 and bhh= ?3");
+    Raw dupHistory(
+        h, "select count(*) as expr1001 from P_ORDERDBAK where nf= ?1 and yf= ?2 and bhh= ?3");
     Raw customer(h, "select count(*) as expr1001 from hhb where hh= ?1");
     Raw customerUpdate(h, "update hhb set dd= ?1,addr= ?2,khyh= ?3,yhzh= ?4,qt= ?5 where hh= ?6");
     Raw used(h, "select count(*) as expr1001 from bciidb where sjxh= ?1 and lbmc= ?2");
-    QByteArray insertSql = "insert into p_orderd(" + receiptColumns().join(u',').toLatin1() + ") values(";
+    QByteArray insertSql =
+        "insert into p_orderd(" + receiptColumns().join(u',').toLatin1() + ") values(";
     for (int i = 1; i <= receiptColumns().size(); ++i)
         insertSql += (i > 1 ? ",?" : "?") + QByteArray::number(i);
     insertSql += ')';
@@ -476,7 +490,13 @@ Figure rawNewSave(Office &o, int reps)
         dupCurrent.text(1, "2027").text(2, "01").text(3, hh).run();
         dupHistory.text(1, "2027").text(2, "01").text(3, hh).run();
         customer.text(1, hh).run();
-        customerUpdate.num(1, 1234).text(2, "幸福路1号").text(3, "农业银行").text(4, "6228").text(5, "").text(6, hh).run();
+        customerUpdate.num(1, 1234)
+            .text(2, "幸福路1号")
+            .text(3, "农业银行")
+            .text(4, "6228")
+            .text(5, "")
+            .text(6, hh)
+            .run();
         used.text(1, no).text(2, sale).run();
         for (int c = 0; c < receiptColumns().size(); ++c) {
             const QString col = receiptColumns().at(c);
@@ -535,7 +555,8 @@ Figure rawModifySave(Office &o, int reps)
     Figure f;
     QRandomGenerator rng(8);
     for (int i = -3; i < reps; ++i) {
-        db::Statement pick(o.db(), QStringLiteral("select sjxh,bhh,nf,yf from p_orderd where iid= :iid"));
+        db::Statement pick(o.db(),
+                           QStringLiteral("select sjxh,bhh,nf,yf from p_orderd where iid= :iid"));
         pick.bind(QStringLiteral("iid"), o.currentIds.at(int(rng.bounded(o.currentIds.size()))));
         pick.next();
         const QByteArray no = pick.text(QStringLiteral("sjxh")).toUtf8();
@@ -549,8 +570,16 @@ Figure rawModifySave(Office &o, int reps)
         customer.text(1, hh).run();
         customerUpdate.num(1, 1300).text(2, hh).run();
         used.text(1, no).text(2, sale).run();
-        rewrite.num(1, 52).num(2, 1300).num(3, 100).num(4, 100).num(5, 52).num(6, 28)
-            .text(7, "2026-12-20 10:00:00").text(8, no).text(9, sale).run();
+        rewrite.num(1, 52)
+            .num(2, 1300)
+            .num(3, 100)
+            .num(4, 100)
+            .num(5, 52)
+            .num(6, 28)
+            .text(7, "2026-12-20 10:00:00")
+            .text(8, no)
+            .text(9, sale)
+            .run();
         maxSerial.text(1, sale).run();
         std::vector<std::pair<qint64, qint64>> rows;
         readSequence.run([&rows](sqlite3_stmt *s) {
@@ -667,8 +696,8 @@ int main(int argc, char **argv)
         {
             // A database made elsewhere (the floor's) gets the index the program's schema has.
             db::Database d(db::databasePath(work), db::databasePassword());
-            d.execScript(QStringLiteral(
-                "CREATE INDEX IF NOT EXISTS ix_orderd_pxxh ON P_ORDERD(pxxh, iid)"));
+            d.execScript(
+                QStringLiteral("CREATE INDEX IF NOT EXISTS ix_orderd_pxxh ON P_ORDERD(pxxh, iid)"));
         }
         Office o(work);
         out << "current receipts " << o.dm->P_OrderDADS->rowCount() << ", customers "

@@ -55,8 +55,8 @@ bool parseDateTime(const QString &text, QDateTime *value, int referenceYear)
     if (!timePart.isEmpty()) {
         const QStringList hms = timePart.split(u':');
         int h = 0, mi = 0, s = 0;
-        if (hms.size() < 2 || hms.size() > 3 || !number(hms[0], 2, &h) ||
-            !number(hms[1], 2, &mi) || (hms.size() == 3 && !number(hms[2], 2, &s)))
+        if (hms.size() < 2 || hms.size() > 3 || !number(hms[0], 2, &h) || !number(hms[1], 2, &mi) ||
+            (hms.size() == 3 && !number(hms[2], 2, &s)))
             return false;
         if (h > 23 || mi > 59 || s > 59)
             return false;

@@ -9,6 +9,7 @@
 #include "db/TDemoDM.h"
 #include "db/widgets/TDBGrid.h"
 #include "entry/entry_fields.h"
+#include "entry/entry_form.h"
 #include "entry/number_text.h"
 #include "entry/receipt_store.h"
 #include "entry/serial_store.h"
@@ -165,7 +166,7 @@ void TOrderForm::loadWindow()
     }
     f.setText(F::cblb, QStringLiteral("销售单"));
     f.setText(F::cbfk, QStringLiteral("已付款"));
-    p->reloadPayees(); // the payees, then the remembered one
+    p->form()->reloadPayees(); // the payees, then the remembered one
     f.setText(F::Edit1, today.toString(QStringLiteral("yyyy-MM-dd")));
     f.setText(F::edit2, QString());
     f.setText(F::edit41, QString());

@@ -138,8 +138,8 @@ TEntryPage::TEntryPage(QWidget *parent) : QWidget(parent)
     grid->addWidget(cbyf, r, 7);
     ++r;
     grid->addWidget(
-        redLabel(QStringLiteral("提示：输入户名或户名拼音后回车/也可输入户号回车(或直接回车)"), g), r,
-        0, 1, 8);
+        redLabel(QStringLiteral("提示：输入户名或户名拼音后回车/也可输入户号回车(或直接回车)"), g),
+        r, 0, 1, 8);
     ++r;
     grid->addWidget(label(QStringLiteral("户名")), r, 0);
     grid->addWidget(edit41, r, 1);
@@ -241,8 +241,8 @@ TEntryPage::TEntryPage(QWidget *parent) : QWidget(parent)
     upper->addLayout(buttons);
 
     GroupBox2 = named(
-        new QGroupBox(
-            QStringLiteral("发票收据查询(双击下面列表中一行记录可以修改或重新打印单据)"), this),
+        new QGroupBox(QStringLiteral("发票收据查询(双击下面列表中一行记录可以修改或重新打印单据)"),
+                      this),
         "GroupBox2");
     OrderDDbg = named(new QTableView(GroupBox2), "OrderDDbg");
     OrderDDbg->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -298,34 +298,62 @@ using F = TEntryFields;
 int enterTarget(int field)
 {
     switch (field) {
-    case F::Edit1: return F::Edit3;
-    case F::Edit3: return F::Edit4;
-    case F::Edit4: return F::cbyf;
-    case F::cbyf: return F::edit41;
-    case F::Edit20: return F::Edit8;
-    case F::Edit8: return F::Edit24;
-    case F::Edit24: return F::Edit34;
-    case F::Edit34: return F::Edit35;
-    case F::Edit35: return F::edit2;
-    case F::ComboBox5: return F::Edit21;
-    case F::Edit21: return F::Edit22;
-    case F::Edit22: return F::Edit28;
-    case F::Edit28: return F::Edit9;
-    case F::Edit9: return F::Edit40;
-    case F::Edit40: return F::Edit52;
-    case F::Edit52: return F::Edit32;
-    case F::Edit32: return F::Edit59;
-    case F::Edit59: return F::Edit53;
-    case F::Edit53: return F::Edit54;
-    case F::Edit54: return F::Edit55;
-    case F::Edit55: return F::Edit56;
-    case F::Edit56: return F::Edit57;
-    case F::Edit57: return F::Edit58;
-    case F::Edit58: return F::Edit36;
-    case F::Edit33: return F::Edit36;
-    case F::Edit36: return F::Edit37;
-    case F::Edit37: return F::Edit38;
-    default: return -1;
+    case F::Edit1:
+        return F::Edit3;
+    case F::Edit3:
+        return F::Edit4;
+    case F::Edit4:
+        return F::cbyf;
+    case F::cbyf:
+        return F::edit41;
+    case F::Edit20:
+        return F::Edit8;
+    case F::Edit8:
+        return F::Edit24;
+    case F::Edit24:
+        return F::Edit34;
+    case F::Edit34:
+        return F::Edit35;
+    case F::Edit35:
+        return F::edit2;
+    case F::ComboBox5:
+        return F::Edit21;
+    case F::Edit21:
+        return F::Edit22;
+    case F::Edit22:
+        return F::Edit28;
+    case F::Edit28:
+        return F::Edit9;
+    case F::Edit9:
+        return F::Edit40;
+    case F::Edit40:
+        return F::Edit52;
+    case F::Edit52:
+        return F::Edit32;
+    case F::Edit32:
+        return F::Edit59;
+    case F::Edit59:
+        return F::Edit53;
+    case F::Edit53:
+        return F::Edit54;
+    case F::Edit54:
+        return F::Edit55;
+    case F::Edit55:
+        return F::Edit56;
+    case F::Edit56:
+        return F::Edit57;
+    case F::Edit57:
+        return F::Edit58;
+    case F::Edit58:
+        return F::Edit36;
+    case F::Edit33:
+        return F::Edit36;
+    case F::Edit36:
+        return F::Edit37;
+    case F::Edit37:
+        return F::Edit38;
+    default:
+        return -1;
     }
 }
 
@@ -376,10 +404,9 @@ void TEntryPage::bindFields()
     m_filtered = {F::Edit4,  F::cbyf,   F::Edit21, F::Edit22, F::Edit28, F::Edit52,
                   F::Edit32, F::Edit59, F::Edit53, F::Edit54, F::Edit55, F::Edit56,
                   F::Edit57, F::Edit58, F::Edit33, F::Edit36, F::Edit37, F::Edit38};
-    m_highlighted = {F::Edit1,  F::Edit3,  F::Edit4,  F::cbyf,   F::edit41, F::Edit20,
-                     F::Edit8,  F::Edit24, F::Edit34, F::edit2,  F::Edit35, F::Edit21,
-                     F::Edit22, F::Edit28, F::Edit9,  F::Edit40, F::Edit32, F::Edit33,
-                     F::Edit36, F::Edit37, F::Edit38};
+    m_highlighted = {F::Edit1,  F::Edit3,  F::Edit4,  F::cbyf,   F::edit41, F::Edit20, F::Edit8,
+                     F::Edit24, F::Edit34, F::edit2,  F::Edit35, F::Edit21, F::Edit22, F::Edit28,
+                     F::Edit9,  F::Edit40, F::Edit32, F::Edit33, F::Edit36, F::Edit37, F::Edit38};
 
     edit41->setDataGridWidth(300);
     edit41->setDataGridHeight(300);
@@ -500,8 +527,7 @@ bool TEntryPage::eventFilter(QObject *watched, QEvent *event)
         // The drop-down grid taking the keyboard, or another window becoming active for a
         // while, is no move of the focus between fields: nothing is entered or left then.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        const bool moved =
-            reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
+        const bool moved = reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
         if (event->type() == QEvent::FocusIn) {
             if (m_highlighted.contains(field))
                 setHighlight(m_widgets.at(size_t(field)), true);

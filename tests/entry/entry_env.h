@@ -36,8 +36,7 @@ struct EntryEnv {
         dm->open();
         fields = std::make_unique<TEntryFields>();
         form = std::make_unique<TEntryForm>(*fields, *dm, *settings);
-        QObject::connect(form.get(), &TEntryForm::focusRequested,
-                         [this](int f) { focus << f; });
+        QObject::connect(form.get(), &TEntryForm::focusRequested, [this](int f) { focus << f; });
         QObject::connect(form.get(), &TEntryForm::payeesReloaded,
                          [this](const QStringList &p) { payeeLists << p.join(u','); });
     }

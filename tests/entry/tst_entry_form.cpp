@@ -101,7 +101,8 @@ void TestEntryForm::initTestCase()
     d->exec(QStringLiteral("update sjxhb set sjxh=57 where lbmc='销售单'"));
     QFile ini(m_template->dir.filePath(QStringLiteral("heqi.ini")));
     QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringEncoder("GBK")(QStringLiteral("[Judge]\r\nstrsjlx=销售单\r\nstr_skr=李四\r\n")));
+    ini.write(
+        QStringEncoder("GBK")(QStringLiteral("[Judge]\r\nstrsjlx=销售单\r\nstr_skr=李四\r\n")));
 }
 
 void TestEntryForm::newSaveStoresEveryColumn()
@@ -123,20 +124,65 @@ void TestEntryForm::newSaveStoresEveryColumn()
 
     const QVariantMap row =
         storedRow(e.db(), QStringLiteral("P_ORDERD"), QStringLiteral("sjxh='00000058'"));
-    const QVariantMap expected = {
-        {"BILLID", "1"}, {"ITEMNO", "1"}, {"GOODSID", "1"}, {"QTY", "1"}, {"PRICE", "1"},
-        {"TAXRATE", "1"}, {"DISC", "1"}, {"EXEQTY", "1"}, {"STOPED", "1"}, {"CANCELED", "1"},
-        {"rq", "2015-09-20 00:00:00"}, {"jkdw", "1"}, {"sjxh", "00000058"}, {"sppy", "    "},
-        {"Bzsm", "    "}, {"zg", "  "}, {"kj", "  "}, {"skr", "李四"}, {"cost", "208"},
-        {"pxxh", "1"}, {"lbmc", "销售单"}, {"fkzt", "已付款"}, {"cmc", "幸福小区"},
-        {"nf", "2015"}, {"yf", "09"}, {"bzsm1", "2015年09月电费"}, {"bhmc", "张三"},
-        {"bhh", "1001"}, {"sccjd", "0"}, {"bccjd", "350"}, {"bl", "1"}, {"cjdl", "350"},
-        {"bdl", "0"}, {"hbdl", "0"}, {"dj", "0.52"}, {"hjdl", "0"}, {"tpr", "王五"},
-        {"scye", "0"}, {"bcye", "92"}, {"bcss", "300"}, {"cbdh", "A段"}, {"cpxsh", "12"},
-        {"addr", "幸福路1号"}, {"khyh", "农业银行"}, {"yhzh", "6228001"}, {"qt", "表在楼道"},
-        {"dw", "kWh"}, {"dw1", "kWh"}, {"cjdl1", "350"}, {"dj1", "0.52"}, {"je1", "182"},
-        {"dw2", "kWh"}, {"cjdl2", "100"}, {"dj2", "0.05"}, {"je2", "5"}, {"dw3", "kWh"},
-        {"cjdl3", "70"}, {"dj3", "0.3"}, {"je3", "21"}};
+    const QVariantMap expected = {{"BILLID", "1"},
+                                  {"ITEMNO", "1"},
+                                  {"GOODSID", "1"},
+                                  {"QTY", "1"},
+                                  {"PRICE", "1"},
+                                  {"TAXRATE", "1"},
+                                  {"DISC", "1"},
+                                  {"EXEQTY", "1"},
+                                  {"STOPED", "1"},
+                                  {"CANCELED", "1"},
+                                  {"rq", "2015-09-20 00:00:00"},
+                                  {"jkdw", "1"},
+                                  {"sjxh", "00000058"},
+                                  {"sppy", "    "},
+                                  {"Bzsm", "    "},
+                                  {"zg", "  "},
+                                  {"kj", "  "},
+                                  {"skr", "李四"},
+                                  {"cost", "208"},
+                                  {"pxxh", "1"},
+                                  {"lbmc", "销售单"},
+                                  {"fkzt", "已付款"},
+                                  {"cmc", "幸福小区"},
+                                  {"nf", "2015"},
+                                  {"yf", "09"},
+                                  {"bzsm1", "2015年09月电费"},
+                                  {"bhmc", "张三"},
+                                  {"bhh", "1001"},
+                                  {"sccjd", "0"},
+                                  {"bccjd", "350"},
+                                  {"bl", "1"},
+                                  {"cjdl", "350"},
+                                  {"bdl", "0"},
+                                  {"hbdl", "0"},
+                                  {"dj", "0.52"},
+                                  {"hjdl", "0"},
+                                  {"tpr", "王五"},
+                                  {"scye", "0"},
+                                  {"bcye", "92"},
+                                  {"bcss", "300"},
+                                  {"cbdh", "A段"},
+                                  {"cpxsh", "12"},
+                                  {"addr", "幸福路1号"},
+                                  {"khyh", "农业银行"},
+                                  {"yhzh", "6228001"},
+                                  {"qt", "表在楼道"},
+                                  {"dw", "kWh"},
+                                  {"dw1", "kWh"},
+                                  {"cjdl1", "350"},
+                                  {"dj1", "0.52"},
+                                  {"je1", "182"},
+                                  {"dw2", "kWh"},
+                                  {"cjdl2", "100"},
+                                  {"dj2", "0.05"},
+                                  {"je2", "5"},
+                                  {"dw3", "kWh"},
+                                  {"cjdl3", "70"},
+                                  {"dj3", "0.3"},
+                                  {"je3", "21"}};
     for (auto it = expected.begin(); it != expected.end(); ++it)
         QCOMPARE(row.value(it.key()).toString() + " <" + it.key() + ">",
                  it.value().toString() + " <" + it.key() + ">");
@@ -145,7 +191,8 @@ void TestEntryForm::newSaveStoresEveryColumn()
     QVERIFY(dysj >= before && dysj <= QDateTime::currentDateTime());
 
     // The new customer, with the initials of name and project.
-    const QVariantMap customer = storedRow(e.db(), QStringLiteral("hhb"), QStringLiteral("hh='1001'"));
+    const QVariantMap customer =
+        storedRow(e.db(), QStringLiteral("hhb"), QStringLiteral("hh='1001'"));
     QCOMPARE(customer.value("hm").toString(), QStringLiteral("张三"));
     QCOMPARE(customer.value("hmpy").toString(), QStringLiteral("zs"));
     QCOMPARE(customer.value("cmc").toString(), QStringLiteral("幸福小区"));
@@ -173,11 +220,11 @@ void TestEntryForm::newSaveStoresEveryColumn()
     QCOMPARE(e.text(F::Edit1), QStringLiteral("2015-09-20"));
     QCOMPARE(e.text(F::Edit4), QStringLiteral("2015"));
     QCOMPARE(e.text(F::cbyf), QDate::currentDate().toString(QStringLiteral("MM")));
-    for (F::Field f : {F::edit41, F::Edit20, F::Edit21, F::Edit22, F::Edit28, F::Edit8,
-                       F::Edit24, F::Edit34, F::Edit35, F::Edit40})
+    for (F::Field f : {F::edit41, F::Edit20, F::Edit21, F::Edit22, F::Edit28, F::Edit8, F::Edit24,
+                       F::Edit34, F::Edit35, F::Edit40})
         QVERIFY2(e.text(f).isEmpty(), qPrintable(F::fieldName(f)));
-    for (F::Field f : {F::Edit52, F::Edit32, F::Edit59, F::Edit53, F::Edit54, F::Edit55,
-                       F::Edit56, F::Edit57, F::Edit58})
+    for (F::Field f : {F::Edit52, F::Edit32, F::Edit59, F::Edit53, F::Edit54, F::Edit55, F::Edit56,
+                       F::Edit57, F::Edit58})
         QCOMPARE(e.text(f), QStringLiteral("0"));
     QCOMPARE(e.text(F::edit2), QStringLiteral("幸福小区"));
     QCOMPARE(e.text(F::Edit9), QStringLiteral("A段"));
@@ -241,7 +288,7 @@ void TestEntryForm::saveChecks_data()
     QTest::addColumn<bool>("modify");
     QTest::addColumn<QStringList>("edits"); // applied to a complete receipt
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("focus");    // field the focus moves to first, "" none
+    QTest::addColumn<QString>("focus");   // field the focus moves to first, "" none
     QTest::addColumn<bool>("conversion"); // shown by the error display
 
     const auto row = [](const char *name, bool modify, QStringList edits, const char *msg,
@@ -287,8 +334,7 @@ void TestEntryForm::saveChecks_data()
     row("modify 4 name empty", true, {"edit41=", "Edit1=x"}, "户名信息填写不完整！");
     row("modify 5 not a date", true, {"Edit1=2015-09-31", "Edit21="}, "日期格式不对！");
     row("modify 6 end reading empty", true, {"Edit21=", "Edit22="}, "止码不能为空！", "Edit21");
-    row("modify 7 start reading empty", true, {"Edit22=", "Edit28="}, "起码不能为空！",
-        "Edit22");
+    row("modify 7 start reading empty", true, {"Edit22=", "Edit28="}, "起码不能为空！", "Edit22");
     row("modify 8 quantity empty", true, {"Edit28=", "Edit32="}, "抄见电量不能为空！", "Edit22");
     row("modify 9 price empty", true, {"Edit32="}, "单价不能为空！", "Edit32");
     row("modify: received, year and month unchecked, then no receipt to modify", true,
@@ -469,12 +515,11 @@ void TestEntryForm::modifySaveRewritesTheLoadedReceipt()
 
     const QVariantMap after =
         storedRow(e.db(), QStringLiteral("P_ORDERD"), QStringLiteral("sjxh='00000058'"));
-    const QVariantMap changed = {{"cjdl", "150"}, {"bccjd", "150"}, {"cjdl1", "150"},
-                                 {"je1", "78"},   {"cjdl2", "0"},   {"dj2", "0"},
-                                 {"je2", "0"},    {"cjdl3", "0"},   {"je3", "0"},
-                                 {"cost", "78"},  {"bcss", "100"},  {"bcye", "22"},
-                                 {"skr", "赵六"}, {"fkzt", "未付款"}, {"zg", " "},
-                                 {"kj", " "}};
+    const QVariantMap changed = {
+        {"cjdl", "150"}, {"bccjd", "150"},   {"cjdl1", "150"}, {"je1", "78"},
+        {"cjdl2", "0"},  {"dj2", "0"},       {"je2", "0"},     {"cjdl3", "0"},
+        {"je3", "0"},    {"cost", "78"},     {"bcss", "100"},  {"bcye", "22"},
+        {"skr", "赵六"}, {"fkzt", "未付款"}, {"zg", " "},      {"kj", " "}};
     for (auto it = changed.begin(); it != changed.end(); ++it)
         QCOMPARE(after.value(it.key()).toString() + " <" + it.key() + ">",
                  it.value().toString() + " <" + it.key() + ">");
@@ -526,8 +571,8 @@ void TestEntryForm::formReset()
     QCOMPARE(e.text(F::Edit3), QStringLiteral("00000058")); // the next new number again
     QCOMPARE(enabled.size(), 1);
     QVERIFY(!enabled.at(0).at(0).toBool());
-    for (F::Field f : {F::edit41, F::Edit20, F::Edit21, F::Edit22, F::Edit28, F::Edit8,
-                       F::Edit24, F::Edit34, F::Edit35})
+    for (F::Field f : {F::edit41, F::Edit20, F::Edit21, F::Edit22, F::Edit28, F::Edit8, F::Edit24,
+                       F::Edit34, F::Edit35})
         QVERIFY2(e.text(f).isEmpty(), qPrintable(F::fieldName(f)));
     // Kept: date, year, order number, payee, ticket writer.
     QCOMPARE(e.text(F::Edit1), QStringLiteral("2015-09-20"));
@@ -540,8 +585,8 @@ void TestEntryForm::formReset()
     QCOMPARE(e.text(F::Edit9), QStringLiteral("B段"));
     QCOMPARE(e.text(F::edit2), QStringLiteral("幸福小区"));
     QCOMPARE(e.text(F::cbyf), QDate::currentDate().toString(QStringLiteral("MM")));
-    for (F::Field f : {F::Edit52, F::Edit32, F::Edit59, F::Edit53, F::Edit54, F::Edit55,
-                       F::Edit56, F::Edit57, F::Edit58})
+    for (F::Field f : {F::Edit52, F::Edit32, F::Edit59, F::Edit53, F::Edit54, F::Edit55, F::Edit56,
+                       F::Edit57, F::Edit58})
         QCOMPARE(e.text(f), QStringLiteral("0"));
     QVERIFY(!e.form->customerLookup());
     QCOMPARE(e.focus.last(), int(F::Edit1));

@@ -23,8 +23,10 @@ void addReceipts(db::Database &db, const QString &table, const QStringList &rece
 {
     for (const QString &r : receipts) {
         const QStringList p = r.split(u'/');
-        db.exec("insert into " + table + "(bhh,bhmc,nf,yf,bccjd,bcye,iid) "
-                "values('1001','张三',:nf,:yf,:r,:b,(select count(*)+100 from " + table + "))",
+        db.exec("insert into " + table +
+                    "(bhh,bhmc,nf,yf,bccjd,bcye,iid) "
+                    "values('1001','张三',:nf,:yf,:r,:b,(select count(*)+100 from " +
+                    table + "))",
                 {{"nf", p[0]}, {"yf", p[1]}, {"r", p[2].toDouble()}, {"b", p[3].toDouble()}});
     }
 }
@@ -57,18 +59,18 @@ void TestEntryLookup::initTestCase()
 {
     m_template = std::make_unique<TestProgramDir>();
     auto d = m_template->open();
-    const QStringList customers = {
-        "1001|张三|zs|幸福小区",   "2001|张思|zs|和平小区",   "1002|李四|ls|幸福小区",
-        "3001|O'Brien|OBrien|外企", "4001|100%电|100d|外企",  "5001|a_b|ab|外企",
-        "5002|aXb|aXb|外企",       "6001|郑丽|zl|和平小区"};
+    const QStringList customers = {"1001|张三|zs|幸福小区", "2001|张思|zs|和平小区",
+                                   "1002|李四|ls|幸福小区", "3001|O'Brien|OBrien|外企",
+                                   "4001|100%电|100d|外企", "5001|a_b|ab|外企",
+                                   "5002|aXb|aXb|外企",     "6001|郑丽|zl|和平小区"};
     for (const QString &c : customers) {
         const QStringList p = c.split(u'|');
         d->exec("insert into hhb(hh,hm,hmpy,cmc,dd,qt,addr,khyh,yhzh,cbdh,cpxsh) "
                 "values(:hh,:hm,:py,:cmc,123.5,'其它','地址'||:hh,'银行','账号','段','9')",
                 {{"hh", p[0]}, {"hm", p[1]}, {"py", p[2]}, {"cmc", p[3]}});
     }
-    for (const char *p : {"幸福小区|xfxq", "幸运村|xyc", "和平小区|hpxq", "和平小区|hpxq",
-                             "50%新村|50xc"}) {
+    for (const char *p :
+         {"幸福小区|xfxq", "幸运村|xyc", "和平小区|hpxq", "和平小区|hpxq", "50%新村|50xc"}) {
         const QStringList x = QString::fromUtf8(p).split(u'|');
         d->exec("insert into cmcb(cmc,cmcpy) values(:c,:p)", {{"c", x[0]}, {"p", x[1]}});
     }
@@ -214,36 +216,62 @@ void TestEntryLookup::startReading_data()
     QTest::addColumn<QString>("balance");
 
     QTest::newRow("no receipt: the customer's last reading")
-        << QStringList{} << QStringList{} << "1001" << "05" << "123.5" << "0";
-    QTest::newRow("no receipt, no customer") << QStringList{} << QStringList{} << "9999" << "05"
-                                             << "0" << "0";
+        << QStringList{} << QStringList{} << "1001"
+        << "05"
+        << "123.5"
+        << "0";
+    QTest::newRow("no receipt, no customer") << QStringList{} << QStringList{} << "9999"
+                                             << "05"
+                                             << "0"
+                                             << "0";
     QTest::newRow("month 01: no month is earlier")
-        << QStringList{"2014/12/90/1"} << QStringList{"2014/11/80/2"} << "1001" << "01"
-        << "123.5" << "0";
+        << QStringList{"2014/12/90/1"} << QStringList{"2014/11/80/2"} << "1001"
+        << "01"
+        << "123.5"
+        << "0";
     QTest::newRow("only current") << QStringList{"2015/03/300/12.5"} << QStringList{} << "1001"
-                                  << "05" << "300" << "12.5";
+                                  << "05"
+                                  << "300"
+                                  << "12.5";
     QTest::newRow("only history") << QStringList{} << QStringList{"2015/04/280/-3"} << "1001"
-                                  << "05" << "280" << "-3";
+                                  << "05"
+                                  << "280"
+                                  << "-3";
     QTest::newRow("current newer than history")
-        << QStringList{"2015/04/300/5"} << QStringList{"2015/03/280/4"} << "1001" << "05"
-        << "300" << "5";
+        << QStringList{"2015/04/300/5"} << QStringList{"2015/03/280/4"} << "1001"
+        << "05"
+        << "300"
+        << "5";
     QTest::newRow("same period: history wins")
-        << QStringList{"2015/04/300/5"} << QStringList{"2015/04/290/4"} << "1001" << "05"
-        << "290" << "4";
+        << QStringList{"2015/04/300/5"} << QStringList{"2015/04/290/4"} << "1001"
+        << "05"
+        << "290"
+        << "4";
     QTest::newRow("history newer by year")
-        << QStringList{"2014/03/100/1"} << QStringList{"2015/02/200/2"} << "1001" << "05"
-        << "200" << "2";
+        << QStringList{"2014/03/100/1"} << QStringList{"2015/02/200/2"} << "1001"
+        << "05"
+        << "200"
+        << "2";
     QTest::newRow("month 07 of last year does not qualify, 03 does")
-        << QStringList{"2014/03/30/3", "2014/07/70/7"} << QStringList{} << "1001" << "05" << "30"
+        << QStringList{"2014/03/30/3", "2014/07/70/7"} << QStringList{} << "1001"
+        << "05"
+        << "30"
         << "3";
     QTest::newRow("a later year does not qualify")
-        << QStringList{"2016/02/500/5", "2015/02/200/2"} << QStringList{} << "1001" << "05"
-        << "200" << "2";
+        << QStringList{"2016/02/500/5", "2015/02/200/2"} << QStringList{} << "1001"
+        << "05"
+        << "200"
+        << "2";
     QTest::newRow("the last inserted qualifying receipt, not the latest month")
-        << QStringList{"2015/03/50/5", "2015/02/40/4"} << QStringList{} << "1001" << "05" << "40"
+        << QStringList{"2015/03/50/5", "2015/02/40/4"} << QStringList{} << "1001"
+        << "05"
+        << "40"
         << "4";
     QTest::newRow("no account number: nothing filled")
-        << QStringList{"2015/03/300/12.5"} << QStringList{} << "" << "05" << "777" << "";
+        << QStringList{"2015/03/300/12.5"} << QStringList{} << ""
+        << "05"
+        << "777"
+        << "";
 }
 
 void TestEntryLookup::startReading()

@@ -207,17 +207,38 @@ void TestEntryPage::receiptTypedByKeyboardAlone()
     QCOMPARE(win.focus(), p->Edit38);
     QCOMPARE(p->Edit38->text(), "37.6");
     QTest::keyClick(p->Edit38, Qt::Key_S, Qt::ControlModifier); // 新增保存
-    QTRY_COMPARE(p->Edit3->text(), "00000059"); // the button's click comes animated
+    QTRY_COMPARE(p->Edit3->text(), "00000059");                 // the button's click comes animated
     QVERIFY2(m_ui->all().isEmpty(), qPrintable(m_ui->all().join(u'\n')));
 
     db::Statement st(win.dm->db(), "select * from p_orderd");
     QVERIFY(st.next());
-    const QStringList expected = {
-        "sjxh=00000058", "bhmc=王小二", "bhh=8001", "cmc=幸福小区", "nf=" + QDate::currentDate().toString("yyyy"),
-        "yf=" + QDate::currentDate().toString("MM"), "rq=" + QDate::currentDate().toString("yyyy-MM-dd") + " 00:00:00",
-        "bccjd=120", "sccjd=0", "cjdl=120", "cjdl1=120", "dj1=0.52", "je1=62.4", "cost=62.4",
-        "scye=0", "bcss=100", "bcye=37.6", "qt=表在门口", "addr=新街1号", "cbdh=C段",
-        "cpxsh=7", "skr=李四", "tpr=王五", "dw=kWh", "pxxh=1", "lbmc=销售单", "fkzt=已付款"};
+    const QStringList expected = {"sjxh=00000058",
+                                  "bhmc=王小二",
+                                  "bhh=8001",
+                                  "cmc=幸福小区",
+                                  "nf=" + QDate::currentDate().toString("yyyy"),
+                                  "yf=" + QDate::currentDate().toString("MM"),
+                                  "rq=" + QDate::currentDate().toString("yyyy-MM-dd") + " 00:00:00",
+                                  "bccjd=120",
+                                  "sccjd=0",
+                                  "cjdl=120",
+                                  "cjdl1=120",
+                                  "dj1=0.52",
+                                  "je1=62.4",
+                                  "cost=62.4",
+                                  "scye=0",
+                                  "bcss=100",
+                                  "bcye=37.6",
+                                  "qt=表在门口",
+                                  "addr=新街1号",
+                                  "cbdh=C段",
+                                  "cpxsh=7",
+                                  "skr=李四",
+                                  "tpr=王五",
+                                  "dw=kWh",
+                                  "pxxh=1",
+                                  "lbmc=销售单",
+                                  "fkzt=已付款"};
     for (const QString &kv : expected) {
         const QString column = kv.section(u'=', 0, 0);
         QCOMPARE(column + "=" + st.text(column), kv);
@@ -254,7 +275,8 @@ void TestEntryPage::customerChosenInTheDropDown()
     TOrvoExComboBox *c = p->edit41;
     QVERIFY(c->isDroppedDown());
     // Under the combo, 300 by 300, the grid's columns as the lookup defines them.
-    QCOMPARE(c->popup()->geometry(), QRect(c->mapToGlobal(QPoint(0, c->height())), QSize(300, 300)));
+    QCOMPARE(c->popup()->geometry(),
+             QRect(c->mapToGlobal(QPoint(0, c->height())), QSize(300, 300)));
     QAbstractItemModel *m = c->grid()->model();
     QCOMPARE(m->columnCount(), 3);
     QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), "户号");
@@ -367,14 +389,24 @@ void TestEntryPage::numericFilter_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("result");
-    QTest::newRow("reading: letters, minus and blanks dropped")
-        << "Edit21" << "1a2-3 .5x" << "123.5";
-    QTest::newRow("quantity: full-width digits dropped") << "Edit28" << "１2３" << "2";
-    QTest::newRow("received: two points pass (the number check comes later)")
-        << "Edit37" << "1.2.3" << "1.2.3";
-    QTest::newRow("year") << "Edit4" << "20-15" << "2015";
-    QTest::newRow("unfiltered account number") << "Edit20" << "a-1" << "a-1";
-    QTest::newRow("unfiltered name") << "edit41" << "王-1" << "王-1";
+    QTest::newRow("reading: letters, minus and blanks dropped") << "Edit21"
+                                                                << "1a2-3 .5x"
+                                                                << "123.5";
+    QTest::newRow("quantity: full-width digits dropped") << "Edit28"
+                                                         << "１2３"
+                                                         << "2";
+    QTest::newRow("received: two points pass (the number check comes later)") << "Edit37"
+                                                                              << "1.2.3"
+                                                                              << "1.2.3";
+    QTest::newRow("year") << "Edit4"
+                          << "20-15"
+                          << "2015";
+    QTest::newRow("unfiltered account number") << "Edit20"
+                                               << "a-1"
+                                               << "a-1";
+    QTest::newRow("unfiltered name") << "edit41"
+                                     << "王-1"
+                                     << "王-1";
 }
 
 void TestEntryPage::numericFilter()
@@ -438,8 +470,8 @@ void TestEntryPage::highlightAndDateButton()
     p->BitBtn1->setFocus(Qt::MouseFocusReason);
     QVERIFY(p->BitBtn1->isVisible());
     // Only the marked fields turn yellow.
-    for (QWidget *w : {(QWidget *)p->Edit32, (QWidget *)p->edit41, (QWidget *)p->cbyf,
-                       (QWidget *)p->Edit37}) {
+    for (QWidget *w :
+         {(QWidget *)p->Edit32, (QWidget *)p->edit41, (QWidget *)p->cbyf, (QWidget *)p->Edit37}) {
         w->setFocus();
         QVERIFY2(yellow(w), qPrintable(w->objectName()));
     }

@@ -68,12 +68,13 @@ void TestDatePicker::opensAtTodayWithItsControls()
     TBrDateForm d;
     const QDate today = QDate::currentDate();
     QCOMPARE(d.date(), today);
-    QCOMPARE(labels(d), QStringLiteral("%1/%2/%3").arg(today.year()).arg(today.month()).arg(today.day()));
+    QCOMPARE(labels(d),
+             QStringLiteral("%1/%2/%3").arg(today.year()).arg(today.month()).arg(today.day()));
     QCOMPARE(d.windowTitle(), QStringLiteral("选择日期"));
     QCOMPARE(d.Calendar->firstDayOfWeek(), Qt::Sunday);
     QStringList captions;
-    for (QPushButton *b : {d.prioryear, d.nextyear, d.PrevMonthBtn, d.NextMonthBtn, d.OKBtn,
-                           d.cancelBtn})
+    for (QPushButton *b :
+         {d.prioryear, d.nextyear, d.PrevMonthBtn, d.NextMonthBtn, d.OKBtn, d.cancelBtn})
         captions << b->text();
     QCOMPARE(captions, (QStringList{QStringLiteral("上年&P"), QStringLiteral("下年&N"),
                                     QStringLiteral("上月&S"), QStringLiteral("下月&X"),
@@ -88,10 +89,14 @@ void TestDatePicker::steps_data()
     QTest::addColumn<QDate>("from");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QDate>("to");
-    QTest::newRow("31 May, month back") << QDate(2024, 5, 31) << "PrevMonthBtn" << QDate(2024, 4, 30);
-    QTest::newRow("31 March, month back") << QDate(2023, 3, 31) << "PrevMonthBtn" << QDate(2023, 2, 28);
-    QTest::newRow("31 January, month on") << QDate(2024, 1, 31) << "NextMonthBtn" << QDate(2024, 2, 29);
-    QTest::newRow("December, month on") << QDate(2024, 12, 15) << "NextMonthBtn" << QDate(2025, 1, 15);
+    QTest::newRow("31 May, month back")
+        << QDate(2024, 5, 31) << "PrevMonthBtn" << QDate(2024, 4, 30);
+    QTest::newRow("31 March, month back")
+        << QDate(2023, 3, 31) << "PrevMonthBtn" << QDate(2023, 2, 28);
+    QTest::newRow("31 January, month on")
+        << QDate(2024, 1, 31) << "NextMonthBtn" << QDate(2024, 2, 29);
+    QTest::newRow("December, month on")
+        << QDate(2024, 12, 15) << "NextMonthBtn" << QDate(2025, 1, 15);
     QTest::newRow("year back") << QDate(2024, 3, 5) << "prioryear" << QDate(2023, 3, 5);
     QTest::newRow("year on") << QDate(2024, 3, 5) << "nextyear" << QDate(2025, 3, 5);
     QTest::newRow("leap day, year back") << QDate(2024, 2, 29) << "prioryear" << QDate(2023, 2, 28);
@@ -104,7 +109,8 @@ void TestDatePicker::steps()
     QFETCH(QDate, to);
     TBrDateForm d;
     d.Calendar->setSelectedDate(from);
-    QCOMPARE(labels(d), QStringLiteral("%1/%2/%3").arg(from.year()).arg(from.month()).arg(from.day()));
+    QCOMPARE(labels(d),
+             QStringLiteral("%1/%2/%3").arg(from.year()).arg(from.month()).arg(from.day()));
     d.findChild<QPushButton *>(button)->click();
     QCOMPARE(d.date(), to);
     QCOMPARE(d.Calendar->monthShown(), to.month());
@@ -185,8 +191,8 @@ void TestDatePicker::fieldButton()
     auto *toBtn = new QPushButton(QStringLiteral(">>>"), &w);
     auto *other = new QLineEdit(&w);
     auto *layout = new QVBoxLayout(&w);
-    for (QWidget *x : {(QWidget *)from, (QWidget *)fromBtn, (QWidget *)to, (QWidget *)toBtn,
-                       (QWidget *)other})
+    for (QWidget *x :
+         {(QWidget *)from, (QWidget *)fromBtn, (QWidget *)to, (QWidget *)toBtn, (QWidget *)other})
         layout->addWidget(x);
     TDateFieldPicker first(from, fromBtn, to);
     TDateFieldPicker second(to, toBtn, nullptr);
@@ -201,7 +207,8 @@ void TestDatePicker::fieldButton()
     QVERIFY(!fromBtn->isVisible());
 
     from->setFocus();
-    whenPickerUp([](TBrDateForm *) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); });
+    whenPickerUp(
+        [](TBrDateForm *) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); });
     QTest::mouseClick(fromBtn, Qt::LeftButton); // takes the focus: the button stays
     QCOMPARE(from->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     QVERIFY(!fromBtn->isVisible());

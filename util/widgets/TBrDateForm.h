@@ -17,16 +17,16 @@ public:
 
     QDate date() const;
 
-    QLabel *nf;                  // year
-    QLabel *yf;                  // month
-    QLabel *rq;                  // day
-    QCalendarWidget *Calendar;   // month grid, week from Sunday
-    QPushButton *prioryear;      // 上年&P
-    QPushButton *nextyear;       // 下年&N
-    QPushButton *PrevMonthBtn;   // 上月&S
-    QPushButton *NextMonthBtn;   // 下月&X
-    QPushButton *OKBtn;          // 确定&Y
-    QPushButton *cancelBtn;      // 关闭&C
+    QLabel *nf;                // year
+    QLabel *yf;                // month
+    QLabel *rq;                // day
+    QCalendarWidget *Calendar; // month grid, week from Sunday
+    QPushButton *prioryear;    // 上年&P
+    QPushButton *nextyear;     // 下年&N
+    QPushButton *PrevMonthBtn; // 上月&S
+    QPushButton *NextMonthBtn; // 下月&X
+    QPushButton *OKBtn;        // 确定&Y
+    QPushButton *cancelBtn;    // 关闭&C
 
     void prioryearClick();
     void nextyearClick();
