@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include <QSize>
 
 TQueryModel::TQueryModel(DatabaseGetter database, QObject *parent)
     : QAbstractTableModel(parent), m_database(std::move(database))
@@ -160,8 +159,8 @@ QVariant TQueryModel::headerData(int section, Qt::Orientation o, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return col.title;
-    case Qt::SizeHintRole:
-        return QSize(col.width, 0);
+    case WidthRole:
+        return col.width;
     case Qt::TextAlignmentRole:
         return int(Qt::AlignCenter);
     default:

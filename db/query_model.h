@@ -52,7 +52,9 @@ public:
     QVariant value(int row, const QString &name) const;
     QString text(int row, const QString &name) const;
     QStringList columnNames() const { return m_columns; }
-    // The columns a grid shows, in order, with titles and widths (header SizeHintRole);
+    // Header role carrying a shown column's width in pixels (an int).
+    static constexpr int WidthRole = Qt::UserRole + 1;
+    // The columns a grid shows, in order, with titles and widths (header WidthRole);
     // without them every column of the query shows under its own name. value() and text()
     // still reach every column of the query.
     void setDisplayColumns(const QList<TGridColumn> &columns);

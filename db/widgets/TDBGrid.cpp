@@ -1,5 +1,7 @@
 #include "db/widgets/TDBGrid.h"
 
+#include "db/query_model.h"
+
 #include <QHeaderView>
 
 TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent)
@@ -27,8 +29,8 @@ void TDBGrid::applyColumnWidths()
     if (!m)
         return;
     for (int c = 0; c < m->columnCount(); ++c) {
-        const QSize hint = m->headerData(c, Qt::Horizontal, Qt::SizeHintRole).toSize();
-        if (hint.width() > 0)
-            setColumnWidth(c, hint.width());
+        const int width = m->headerData(c, Qt::Horizontal, TQueryModel::WidthRole).toInt();
+        if (width > 0)
+            setColumnWidth(c, width);
     }
 }

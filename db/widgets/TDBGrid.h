@@ -3,7 +3,7 @@
 #include <QTableView>
 
 // A read-only data grid: whole-row selection, and the column widths its data set asks for
-// (header size hints of TQueryModel's display columns), applied again after every reopen.
+// (TQueryModel::WidthRole of its display columns), applied again after every reopen.
 class TDBGrid : public QTableView {
     Q_OBJECT
 public:

@@ -24,8 +24,6 @@ TOrvoExComboBox::TOrvoExComboBox(QWidget *parent) : QComboBox(parent)
     m_grid->setTabKeyNavigation(true);
     m_grid->horizontalHeader()->setSectionsMovable(false);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    // The data set's column widths come as size hints without a height: the titles need one.
-    m_grid->horizontalHeader()->setMinimumHeight(m_grid->fontMetrics().height() + 6);
     auto *layout = new QVBoxLayout(m_popup);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(m_grid);
