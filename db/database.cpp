@@ -1,5 +1,7 @@
 #include "db/database.h"
 
+#include "entry/number_text.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -239,10 +241,7 @@ QVariant Statement::value(const QString &name) const
 
 QString Statement::text(const QString &name) const
 {
-    const QVariant v = value(name);
-    if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'g', 15);
-    return v.toString();
+    return valueText(value(name));
 }
 
 double Statement::number(const QString &name) const
@@ -276,6 +275,13 @@ void Transaction::commit()
     if (m_owner && !m_done)
         m_db.execScript(QStringLiteral("COMMIT"));
     m_done = true;
+}
+
+QString valueText(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Double)
+        return numtext::general(value.toDouble());
+    return value.toString();
 }
 
 QString likeEscape(const QString &text)

@@ -110,6 +110,9 @@ private:
 // Date-times are stored as text in this format, so that comparisons with date parameters work.
 inline const char *kDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
 
+// A column value as text: numbers in the program's general number format, NULL as empty.
+QString valueText(const QVariant &value);
+
 // Escapes %, _ and \ for a like pattern used with ESCAPE '\'.
 QString likeEscape(const QString &text);
 

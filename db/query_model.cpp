@@ -139,11 +139,8 @@ QVariant TQueryModel::data(const QModelIndex &index, int role) const
     if (c < 0)
         return {};
     const QVariant &v = m_rows[size_t(index.row())].at(c);
-    if (role == Qt::DisplayRole) {
-        if (v.typeId() == QMetaType::Double)
-            return QString::number(v.toDouble(), 'g', 15);
-        return v;
-    }
+    if (role == Qt::DisplayRole)
+        return v.typeId() == QMetaType::Double ? QVariant(db::valueText(v)) : v;
     if (role == Qt::EditRole)
         return v;
     return {};
@@ -210,8 +207,5 @@ QVariant TQueryModel::value(int row, const QString &name) const
 
 QString TQueryModel::text(int row, const QString &name) const
 {
-    const QVariant v = value(row, name);
-    if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'g', 15);
-    return v.toString();
+    return db::valueText(value(row, name));
 }
