@@ -1,9 +1,9 @@
 // Program entry: the application object, the real prompts, then the program itself.
-#include "app/TUi.h"
 #include "app/widgets/THqApplication.h"
 #include "app/widgets/TWidgetUi.h"
 #include "app/widgets/app_setup.h"
 #include "app/widgets/program.h"
+#include "core/TUi.h"
 
 int main(int argc, char **argv)
 {

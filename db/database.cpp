@@ -1,6 +1,6 @@
 #include "db/database.h"
 
-#include "entry/number_text.h"
+#include "core/number_text.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,7 +11,7 @@
 namespace db {
 
 DbError::DbError(const QString &message, int code)
-    : std::runtime_error(message.toStdString()), m_message(message), m_code(code)
+    : TUserError(message), m_code(code)
 {
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/TUi.h"
+#include "core/date_text.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -12,14 +15,12 @@ struct sqlite3_stmt;
 namespace db {
 
 // Every database failure: carries SQLite's message (or ours) as the text users see.
-class DbError : public std::runtime_error {
+class DbError : public TUserError {
 public:
     DbError(const QString &message, int code = 0);
-    QString message() const { return m_message; }
     int code() const { return m_code; }
 
 private:
-    QString m_message;
     int m_code;
 };
 
@@ -108,7 +109,7 @@ private:
 };
 
 // Date-times are stored as text in this format, so that comparisons with date parameters work.
-inline const char *kDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
+inline const char *kDateTimeFormat = datetext::kStoredFormat;
 
 // A column value as text: numbers in the program's general number format, NULL as empty.
 QString valueText(const QVariant &value);

@@ -1,6 +1,6 @@
 #include "entry/entry_fields.h"
 
-#include "entry/number_text.h"
+#include "core/number_text.h"
 
 #include <QHash>
 #include <QMetaEnum>

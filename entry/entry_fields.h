@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entry/tariff.h"
+#include "core/tariff.h"
 
 #include <QObject>
 #include <QString>

@@ -1,18 +1,18 @@
 #include "entry/entry_form.h"
 
-#include "app/TGlobal.h"
-#include "app/TUi.h"
+#include "core/TGlobal.h"
+#include "core/TUi.h"
+#include "core/date_text.h"
+#include "core/number_text.h"
+#include "core/pinyin.h"
 #include "db/TDemoDM.h"
 #include "db/database.h"
 #include "db/query_model.h"
 #include "entry/entry_lookup.h"
-#include "entry/number_text.h"
 #include "entry/receipt_store.h"
 #include "entry/serial_store.h"
 #include "master/operator_store.h"
-#include "master/pinyin.h"
 #include "print/print_command.h"
-#include "util/date_text.h"
 
 #include <QDate>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "entry/entry_lookup.h"
 
+#include "core/number_text.h"
 #include "db/database.h"
-#include "entry/number_text.h"
 
 #include <QList>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #include "entry/serial_store.h"
 
+#include "core/number_text.h"
 #include "db/database.h"
-#include "entry/number_text.h"
 
 #include <QScopeGuard>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "history/receipt_list_model.h"
 
+#include "core/date_text.h"
+#include "core/number_text.h"
 #include "db/query_model.h"
-#include "entry/number_text.h"
-#include "print/print_staging.h"
 
 #include <cmath>
 

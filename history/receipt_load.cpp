@@ -1,8 +1,8 @@
 #include "history/receipt_load.h"
 
-#include "entry/number_text.h"
+#include "core/date_text.h"
+#include "core/number_text.h"
 #include "history/receipt_list_store.h"
-#include "print/print_staging.h"
 
 using F = TEntryFields;
 

@@ -1,6 +1,6 @@
 #include "history/voucher_layout.h"
 
-#include "entry/number_text.h"
+#include "core/number_text.h"
 
 namespace voucher {
 

@@ -1,7 +1,7 @@
 #include "print/print_command.h"
 
-#include "app/TGlobal.h"
-#include "app/TUi.h"
+#include "core/TGlobal.h"
+#include "core/TUi.h"
 #include "db/TDemoDM.h"
 #include "db/database.h"
 #include "db/query_model.h"

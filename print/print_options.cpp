@@ -1,6 +1,6 @@
 #include "print/print_options.h"
 
-#include "app/TGlobal.h"
+#include "core/TGlobal.h"
 
 void cbdyClick(TGlobal &settings, bool checked)
 {

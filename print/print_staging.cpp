@@ -1,9 +1,10 @@
 #include "print/print_staging.h"
 
+#include "core/date_text.h"
+#include "core/number_text.h"
 #include "db/TDemoDM.h"
 #include "db/database.h"
 #include "db/query_model.h"
-#include "entry/number_text.h"
 #include "print/capital_amount.h"
 
 #include <QDateTime>
@@ -104,31 +105,6 @@ TSourceRow sourceRow(const db::Statement &st)
 TSourceRow sourceRow(const TQueryModel &model, int r)
 {
     return [&model, r](const QString &column) { return model.value(r, column); };
-}
-
-QString dateTimeText(const QVariant &stored)
-{
-    if (stored.isNull())
-        return QString();
-    QDateTime dt;
-    if (stored.typeId() == QMetaType::QDateTime)
-        dt = stored.toDateTime();
-    else if (stored.typeId() == QMetaType::QDate)
-        dt = stored.toDate().startOfDay();
-    const QString text = stored.toString();
-    if (!dt.isValid())
-        dt = QDateTime::fromString(text, QLatin1String(db::kDateTimeFormat));
-    if (!dt.isValid()) {
-        const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-        if (d.isValid())
-            dt = d.startOfDay();
-    }
-    if (!dt.isValid())
-        return text;
-    const QString date = dt.date().toString(QStringLiteral("yyyy-MM-dd"));
-    if (dt.time() == QTime(0, 0))
-        return date;
-    return date + u' ' + dt.time().toString(QStringLiteral("H:mm:ss"));
 }
 
 QStringList stagingValues(const TSourceRow &row, const QString &unitText)

@@ -28,10 +28,6 @@ TSourceRow sourceRow(const db::Statement &st);
 // Row r of a grid's data set.
 TSourceRow sourceRow(const TQueryModel &model, int r);
 
-// A stored date-time as the program writes it: "yyyy-MM-dd", followed by " H:mm:ss" when its
-// time of day is not midnight. A text that is no date-time stays as it is; NULL gives "".
-QString dateTimeText(const QVariant &stored);
-
 // The staged texts of one receipt, in stagingColumns() order: amounts and readings with two
 // decimals, other numbers in the general format, dates as dateTimeText(), tier quantities,
 // prices and amounts empty when zero, hjdl from the row's cjdl, the three tier units from

@@ -1,7 +1,7 @@
 // Pinyin initials of a 1 MB GBK text: the time of one pass, best and median of several.
 // Usage: bench_pinyin [passes]
 
-#include "master/pinyin.h"
+#include "core/pinyin.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

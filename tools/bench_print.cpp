@@ -5,8 +5,8 @@
 //
 // DIR defaults to the report folder beside the program; --out keeps the PDFs written.
 
-#include "app/TGlobal.h"
-#include "app/TUi.h"
+#include "core/TGlobal.h"
+#include "core/TUi.h"
 #include "db/TDemoDM.h"
 #include "db/create_database.h"
 #include "db/database.h"

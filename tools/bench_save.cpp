@@ -8,8 +8,10 @@
 //
 // FOLDER keeps the generated database between runs (default: a temporary folder).
 #undef QT_NO_CAST_FROM_ASCII // a measuring tool: plain literals read better here
-#include "app/TGlobal.h"
-#include "app/TUi.h"
+#include "core/TGlobal.h"
+#include "core/TUi.h"
+#include "core/number_text.h"
+#include "core/pinyin.h"
 #include "db/TDemoDM.h"
 #include "db/create_database.h"
 #include "db/database.h"
@@ -18,9 +20,7 @@
 #include "entry/entry_fields.h"
 #include "entry/entry_form.h"
 #include "entry/entry_lookup.h"
-#include "entry/number_text.h"
 #include "entry/receipt_store.h"
-#include "master/pinyin.h"
 #include "master/tier_store.h"
 
 #include <QCoreApplication>

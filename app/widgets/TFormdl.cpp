@@ -1,17 +1,17 @@
 #include "app/widgets/TFormdl.h"
 
-#include "app/TUi.h"
+#include "core/TUi.h"
 #include "db/TDemoDM.h"
 #include "db/db_config.h"
 #include "master/operator_store.h"
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -40,10 +40,9 @@ TFormdl::TFormdl(TDemoDM &dm, QWidget *parent)
     // Enter is handled per field; no button may swallow it as the dialog default.
     BitBtn1->setAutoDefault(false);
     BitBtn2->setAutoDefault(false);
-    Label3 = new QLabel(
-        QStringLiteral("提示：所有员工的初始登录密码均为%1，登录后请及时修改密码。")
-            .arg(db::initialOperatorPassword()),
-        this);
+    Label3 = new QLabel(QStringLiteral("提示：所有员工的初始登录密码均为%1，登录后请及时修改密码。")
+                            .arg(db::initialOperatorPassword()),
+                        this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setStyleSheet(QStringLiteral("color: blue; font-weight: bold;"));
     Label3->setWordWrap(true);

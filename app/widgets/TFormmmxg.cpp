@@ -1,6 +1,6 @@
 #include "app/widgets/TFormmmxg.h"
 
-#include "app/TUi.h"
+#include "core/TUi.h"
 #include "db/TDemoDM.h"
 #include "master/operator_store.h"
 

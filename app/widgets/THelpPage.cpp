@@ -1,6 +1,6 @@
 #include "app/widgets/THelpPage.h"
 
-#include "app/TUi.h"
+#include "core/TUi.h"
 #include "db/db_config.h"
 
 #include <QDialog>

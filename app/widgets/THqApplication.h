@@ -11,6 +11,3 @@ public:
     THqApplication(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
 };
-
-// Shows an escaped error through the prompts seam (also used outside the event loop).
-void showUncaughtError(const std::exception &e);

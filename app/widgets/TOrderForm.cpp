@@ -1,7 +1,7 @@
 #include "app/widgets/TOrderForm.h"
 
-#include "app/TGlobal.h"
-#include "app/TUi.h"
+#include "core/TGlobal.h"
+#include "core/TUi.h"
 #include "app/widgets/TFormdl.h"
 #include "app/widgets/TFormmmxg.h"
 #include "app/widgets/THelpPage.h"
@@ -10,7 +10,7 @@
 #include "db/widgets/TDBGrid.h"
 #include "entry/entry_fields.h"
 #include "entry/entry_form.h"
-#include "entry/number_text.h"
+#include "core/number_text.h"
 #include "entry/receipt_store.h"
 #include "entry/serial_store.h"
 #include "entry/widgets/TEntryPage.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entry/tariff.h"
+#include "core/tariff.h"
 
 #include <QWidget>
 
@@ -56,5 +56,5 @@ private:
     TGlobal &m_settings;
     TDemoDM &m_dm;
     TTierValues m_tiers;
-    QString m_printSerial;          // receipt printed by "单据打印"
+    QString m_printSerial; // receipt printed by "单据打印"
 };

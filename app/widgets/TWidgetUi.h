@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TUi.h"
+#include "core/TUi.h"
 
 // The real prompts: message boxes, file and folder choosers, desktop services, print preview.
 class TWidgetUi : public TUi {

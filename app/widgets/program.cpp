@@ -1,9 +1,9 @@
 #include "app/widgets/program.h"
 
-#include "app/TGlobal.h"
-#include "app/TUi.h"
 #include "app/widgets/THqApplication.h"
 #include "app/widgets/TOrderForm.h"
+#include "core/TGlobal.h"
+#include "core/TUi.h"
 #include "db/TDemoDM.h"
 
 #include <QApplication>

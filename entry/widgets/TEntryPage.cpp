@@ -1,10 +1,9 @@
 #include "entry/widgets/TEntryPage.h"
 
-#include "app/TUi.h"
-#include "app/widgets/THqApplication.h"
+#include "core/TUi.h"
+#include "core/number_text.h"
 #include "db/TDemoDM.h"
 #include "entry/entry_form.h"
-#include "entry/number_text.h"
 #include "entry/widgets/TOrvoExComboBox.h"
 #include "util/widgets/TDateFieldPicker.h"
 

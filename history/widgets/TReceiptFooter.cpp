@@ -1,6 +1,6 @@
 #include "history/widgets/TReceiptFooter.h"
 
-#include "entry/number_text.h"
+#include "core/number_text.h"
 #include "history/voucher_layout.h"
 #include "history/widgets/voucher_paint.h"
 

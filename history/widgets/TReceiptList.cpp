@@ -1,6 +1,6 @@
 #include "history/widgets/TReceiptList.h"
 
-#include "app/TUi.h"
+#include "core/TUi.h"
 #include "db/TDemoDM.h"
 #include "entry/entry_fields.h"
 #include "history/receipt_list_model.h"

@@ -1,6 +1,6 @@
 #include "print/widgets/report_preview.h"
 
-#include "app/TUi.h"
+#include "core/TUi.h"
 
 #include <QAction>
 #include <QDir>

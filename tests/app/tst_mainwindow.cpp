@@ -1,6 +1,6 @@
 // Start-up and the main window: login, what the pages show after loading, page changes,
 // the help page, closing, and the default error display.
-#include "app/TGlobal.h"
+#include "core/TGlobal.h"
 #include "app/widgets/TFormdl.h"
 #include "app/widgets/TFormmmxg.h"
 #include "app/widgets/THelpPage.h"

@@ -2,7 +2,7 @@
 
 // A program folder with its database open, the settings object and the entry form without
 // widgets, started the way the main window starts the entry page.
-#include "app/TGlobal.h"
+#include "core/TGlobal.h"
 #include "db/TDemoDM.h"
 #include "db/database.h"
 #include "db/query_model.h"

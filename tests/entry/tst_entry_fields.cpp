@@ -1,5 +1,5 @@
+#include "core/number_text.h"
 #include "entry/entry_fields.h"
-#include "entry/number_text.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,9 +1,9 @@
 // The entry page in a real main window: typing by keyboard alone, the Enter walk, the numeric
 // character filter, highlight and ">>>", the month check, the drop-down grid, the payee.
 #undef QT_NO_CAST_FROM_ASCII // the cases spell their texts as plain literals
-#include "app/TGlobal.h"
 #include "app/widgets/TFormdl.h"
 #include "app/widgets/TOrderForm.h"
+#include "core/TGlobal.h"
 #include "db/TDemoDM.h"
 #include "db/widgets/TDBGrid.h"
 #include "entry/entry_form.h"

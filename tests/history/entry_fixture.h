@@ -3,7 +3,7 @@
 // An office on a fresh database: settings, data module, the entry fields model and the entry
 // form logic, so receipts are stored exactly as "新增保存" stores them.
 
-#include "app/TGlobal.h"
+#include "core/TGlobal.h"
 #include "db/TDemoDM.h"
 #include "entry/entry_fields.h"
 #include "entry/entry_form.h"

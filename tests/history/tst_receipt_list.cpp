@@ -1,7 +1,7 @@
 // The current receipt list as the clerk uses it: what the grid and its footer show, the
 // display switches, row click and double click, "删除整张单据" and "单据导出到历史表".
+#include "core/number_text.h"
 #include "db/query_model.h"
-#include "entry/number_text.h"
 #include "entry/widgets/TEntryPage.h"
 #include "entry_fixture.h"
 #include "history/receipt_list_model.h"

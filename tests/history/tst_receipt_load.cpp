@@ -1,7 +1,7 @@
 // Loading a stored receipt back into the entry form: every field ends as the receipt was
 // stored, however the tier prices have changed since, and a receipt that is gone or damaged
 // is handled without a half-filled form.
-#include "entry/number_text.h"
+#include "core/number_text.h"
 #include "entry_fixture.h"
 #include "history/receipt_load.h"
 #include "receipt_fixture.h"

@@ -1,4 +1,4 @@
-#include "app/TGlobal.h"
+#include "core/TGlobal.h"
 #include "db/TDemoDM.h"
 #include "print/print_command.h"
 #include "print/print_staging.h"

@@ -1,5 +1,5 @@
-#include "app/TGlobal.h"
-#include "app/ini_file.h"
+#include "core/TGlobal.h"
+#include "core/ini_file.h"
 #include "print/print_options.h"
 
 #include <QDir>

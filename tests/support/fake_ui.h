@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TUi.h"
+#include "core/TUi.h"
 
 #include <QPdfWriter>
 #include <QQueue>

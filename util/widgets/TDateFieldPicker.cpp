@@ -1,6 +1,6 @@
 #include "util/widgets/TDateFieldPicker.h"
 
-#include "util/date_text.h"
+#include "core/date_text.h"
 #include "util/widgets/TBrDateForm.h"
 
 #include <QApplication>

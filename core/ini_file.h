@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TUi.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -35,11 +37,7 @@ private:
     QByteArray m_eol = "\r\n";
 };
 
-class TIniWriteError : public std::runtime_error {
+class TIniWriteError : public TUserError {
 public:
-    explicit TIniWriteError(const QString &message);
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using TUserError::TUserError;
 };

@@ -1,6 +1,6 @@
-#include "master/pinyin.h"
+#include "core/pinyin.h"
 
-#include "master/pinyin_tables.h"
+#include "core/pinyin_tables.h"
 
 #include <QByteArrayView>
 #include <QStringEncoder>

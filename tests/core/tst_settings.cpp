@@ -1,7 +1,7 @@
 // The settings file: where it lives, what a first start writes, and that a hand-edited or
 // foreign file is read leniently and written back without losing what others keep in it.
-#include "app/TGlobal.h"
-#include "app/ini_file.h"
+#include "core/TGlobal.h"
+#include "core/ini_file.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -3,10 +3,14 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 
 // Dates as the program writes and reads them, whatever the system locale says: "yyyy-MM-dd"
 // for a date, " H:mm:ss" after it for a time of day.
 namespace datetext {
+
+// How date-times are stored and bound in the database.
+inline constexpr char kStoredFormat[] = "yyyy-MM-dd HH:mm:ss";
 
 // "2024-03-05".
 QString dateText(const QDate &date);
@@ -21,3 +25,7 @@ bool parseDateTime(const QString &text, QDateTime *value,
                    int referenceYear = QDate::currentDate().year());
 
 } // namespace datetext
+
+// A stored date-time as the program writes it: "yyyy-MM-dd", followed by " H:mm:ss" when its
+// time of day is not midnight. A text that is no date-time stays as it is; NULL gives "".
+QString dateTimeText(const QVariant &stored);

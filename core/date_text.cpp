@@ -1,4 +1,4 @@
-#include "util/date_text.h"
+#include "core/date_text.h"
 
 #include <QStringList>
 
@@ -67,3 +67,28 @@ bool parseDateTime(const QString &text, QDateTime *value, int referenceYear)
 }
 
 } // namespace datetext
+
+QString dateTimeText(const QVariant &stored)
+{
+    if (stored.isNull())
+        return QString();
+    QDateTime dt;
+    if (stored.typeId() == QMetaType::QDateTime)
+        dt = stored.toDateTime();
+    else if (stored.typeId() == QMetaType::QDate)
+        dt = stored.toDate().startOfDay();
+    const QString text = stored.toString();
+    if (!dt.isValid())
+        dt = QDateTime::fromString(text, QLatin1String(datetext::kStoredFormat));
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+        if (d.isValid())
+            dt = d.startOfDay();
+    }
+    if (!dt.isValid())
+        return text;
+    const QString date = dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+    if (dt.time() == QTime(0, 0))
+        return date;
+    return date + u' ' + dt.time().toString(QStringLiteral("H:mm:ss"));
+}

@@ -1,6 +1,6 @@
-#include "app/TGlobal.h"
+#include "core/TGlobal.h"
 
-#include "app/ini_file.h"
+#include "core/ini_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,8 +46,8 @@ void TGlobal::load()
     TIniFile ini(m_path);
     ini.load();
     for (const Key &k : kKeys)
-        this->*k.field = ini.value(kReadSection, QString::fromLatin1(k.name),
-                                   QString::fromUtf8(k.fallback));
+        this->*k.field =
+            ini.value(kReadSection, QString::fromLatin1(k.name), QString::fromUtf8(k.fallback));
 }
 
 void TGlobal::save() const

@@ -1,4 +1,4 @@
-#include "master/pinyin.h"
+#include "core/pinyin.h"
 
 #include <QRandomGenerator>
 #include <QStringDecoder>

@@ -3,8 +3,19 @@
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <stdexcept>
 
 class QPagedPaintDevice;
+
+// An error whose text is written for the user (database, settings file): shown as it stands.
+class TUserError : public std::runtime_error {
+public:
+    explicit TUserError(const QString &message);
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
 
 // The one seam for everything modal. Logic and widgets ask it; production shows real dialogs
 // (TWidgetUi), tests install a scripted fake that records texts and answers questions.
@@ -36,3 +47,7 @@ public:
 
 // The text of the application title, used by every message box.
 QString applicationTitle();
+
+// Shows an error that escaped a handler through the seam, with the application title (also used
+// outside the event loop).
+void showUncaughtError(const std::exception &e);

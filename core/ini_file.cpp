@@ -1,4 +1,4 @@
-#include "app/ini_file.h"
+#include "core/ini_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -46,11 +46,6 @@ bool splitKey(const QByteArray &line, QString *key, QByteArray *value)
 }
 
 } // namespace
-
-TIniWriteError::TIniWriteError(const QString &message)
-    : std::runtime_error(message.toStdString()), m_message(message)
-{
-}
 
 TIniFile::TIniFile(const QString &path) : m_path(path) {}
 
@@ -144,8 +139,7 @@ void TIniFile::save() const
     };
     // A file marked read-only stays untouched, also for a user whose rights would allow it.
     const QFileInfo info(m_path);
-    const auto writeBits =
-        QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    const auto writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     if (info.exists() && (!info.isWritable() || !(info.permissions() & writeBits)))
         fail();
     // Written to a temporary file and renamed, so a failure never leaves half a file.

@@ -1,5 +1,5 @@
 // Date texts as the program reads them from a typed field.
-#include "util/date_text.h"
+#include "core/date_text.h"
 
 #include <QtTest>
 

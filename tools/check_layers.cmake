@@ -1,0 +1,50 @@
+# Fails when an include breaks the floors of the house: a folder includes only its own files and
+# those of lower floors, and logic (outside widgets/) never includes a widgets/ header.
+#   cmake -DSOURCE_DIR=<root> -P tools/check_layers.cmake
+# Floors, lowest first; folders on one floor do not include each other.
+set(floors core db util master|print entry history app)
+
+set(rank 0)
+foreach(floor IN LISTS floors)
+  string(REPLACE "|" ";" members "${floor}")
+  foreach(folder IN LISTS members)
+    set(rank_${folder} ${rank})
+  endforeach()
+  math(EXPR rank "${rank} + 1")
+endforeach()
+
+string(REPLACE "|" ";" folders "${floors}")
+set(failures "")
+foreach(folder IN LISTS folders)
+  file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
+       ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+  foreach(src IN LISTS sources)
+    file(STRINGS ${SOURCE_DIR}/${src} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    # Program entries (*main.cpp) put the widgets together.
+    string(FIND "${src}" "/widgets/" in_widgets)
+    if(src MATCHES "main\\.cpp$")
+      set(in_widgets 0)
+    endif()
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" target "${line}")
+      string(REGEX MATCH "^([a-z]+)/" _ "${target}")
+      set(to "${CMAKE_MATCH_1}")
+      if(NOT DEFINED rank_${to})
+        continue()
+      endif()
+      if(NOT to STREQUAL folder AND NOT rank_${to} LESS rank_${folder})
+        list(APPEND failures "${src}: ${folder}/ must not include ${target}")
+      endif()
+      string(FIND "${target}" "/widgets/" target_widgets)
+      if(in_widgets EQUAL -1 AND NOT target_widgets EQUAL -1)
+        list(APPEND failures "${src}: logic must not include the widget header ${target}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(failures)
+  list(JOIN failures "\n" text)
+  message(FATAL_ERROR "Includes against the floors (core <- db <- util <- master, print <- entry <- history <- app):\n${text}")
+endif()
+message(STATUS "Includes follow the floors.")
