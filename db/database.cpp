@@ -51,7 +51,27 @@ Database::Database(const QString &path, const QString &key, OpenMode mode) : m_p
 
 Database::~Database()
 {
+    // Statements still held elsewhere keep the connection as a zombie until they go.
+    m_prepared.clear();
     sqlite3_close_v2(m_db);
+}
+
+std::shared_ptr<Statement> Database::prepared(const QString &sql)
+{
+    auto it = m_prepared.find(sql);
+    if (it != m_prepared.end()) {
+        if (it.value().use_count() > 1) // in use further up the stack
+            return std::make_shared<Statement>(*this, sql);
+        it.value()->reset();
+        sqlite3_clear_bindings(it.value()->handle()); // as a fresh one: every parameter NULL
+        return it.value();
+    }
+    // The program's texts are few; texts built from changing parts must not pile up.
+    if (m_prepared.size() >= 256)
+        m_prepared.clear();
+    auto st = std::make_shared<Statement>(*this, sql);
+    m_prepared.insert(sql, st);
+    return st;
 }
 
 void Database::raise(int rc) const
@@ -72,18 +92,22 @@ void Database::execScript(const QString &sql)
 
 QVariant Database::scalar(const QString &sql, const QVariantMap &params)
 {
-    Statement st(*this, sql);
+    const std::shared_ptr<Statement> st = prepared(sql);
     for (auto it = params.begin(); it != params.end(); ++it)
-        st.bind(it.key(), it.value());
-    return st.next() ? st.value(0) : QVariant();
+        st->bind(it.key(), it.value());
+    const QVariant v = st->next() ? st->value(0) : QVariant();
+    st->reset(); // no read stays open on the connection
+    return v;
 }
 
 int Database::exec(const QString &sql, const QVariantMap &params)
 {
-    Statement st(*this, sql);
+    const std::shared_ptr<Statement> st = prepared(sql);
     for (auto it = params.begin(); it != params.end(); ++it)
-        st.bind(it.key(), it.value());
-    return st.exec();
+        st->bind(it.key(), it.value());
+    const int changed = st->exec();
+    st->reset();
+    return changed;
 }
 
 qint64 Database::lastInsertId() const

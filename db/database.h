@@ -3,6 +3,7 @@
 #include "core/TUi.h"
 #include "core/date_text.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -57,6 +58,8 @@ public:
     double number(const QString &name) const;  // NULL → 0
     qint64 integer(const QString &name) const; // NULL → 0
 
+    sqlite3_stmt *handle() const { return m_stmt; }
+
 private:
     Database &m_db;
     sqlite3_stmt *m_stmt = nullptr;
@@ -78,9 +81,15 @@ public:
 
     // Runs one or more statements without parameters (schema scripts, pragmas).
     void execScript(const QString &sql);
-    // Convenience: first column of the first row, or a null QVariant when no row.
+    // Convenience: first column of the first row, or a null QVariant when no row. Both run a
+    // statement prepared once per connection (prepared()).
     QVariant scalar(const QString &sql, const QVariantMap &params = {});
     int exec(const QString &sql, const QVariantMap &params = {});
+
+    // The statement of this text, prepared once and kept on the connection, reset, every
+    // parameter NULL as in a fresh one. While a caller holds it, asking for
+    // the same text again gives a fresh statement, so nested use is safe.
+    std::shared_ptr<Statement> prepared(const QString &sql);
     qint64 lastInsertId() const;
 
     bool inTransaction() const;
@@ -89,6 +98,7 @@ public:
 private:
     sqlite3 *m_db = nullptr;
     QString m_path;
+    QHash<QString, std::shared_ptr<Statement>> m_prepared;
 };
 
 // RAII transaction: begins IMMEDIATE on construction, rolls back in the destructor unless

@@ -2,8 +2,10 @@
 
 #include "db/database.h"
 
+#include <QHash>
 #include <algorithm>
-
+#include <cstring>
+#include <sqlite3.h>
 
 TQueryModel::TQueryModel(DatabaseGetter database, QObject *parent)
     : QAbstractTableModel(parent), m_database(std::move(database))
@@ -17,111 +19,254 @@ void TQueryModel::open(const QString &sql, const QVariantMap &params)
     reopen();
 }
 
+void TQueryModel::readRow(const db::Statement &st, int width, Batch *into)
+{
+    sqlite3_stmt *s = st.handle();
+    for (int i = 0; i < width; ++i) {
+        Cell c;
+        c.offset = 0;
+        c.size = 0;
+        c.type = quint8(sqlite3_column_type(s, i));
+        switch (c.type) {
+        case SQLITE_INTEGER:
+            c.i = sqlite3_column_int64(s, i);
+            break;
+        case SQLITE_FLOAT:
+            c.d = sqlite3_column_double(s, i);
+            break;
+        case SQLITE_NULL:
+            break;
+        default: {
+            // Blobs read as text, as the data sets always showed them.
+            c.type = SQLITE_TEXT;
+            const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
+            c.size = quint32(sqlite3_column_bytes(s, i));
+            c.offset = into->text.size();
+            into->text.append(p, c.size);
+        }
+        }
+        into->cells.push_back(c);
+    }
+    ++into->rows;
+}
+
 void TQueryModel::reopen()
 {
-    db::Statement st(m_database(), m_sql);
+    const std::shared_ptr<db::Statement> prepared = m_database().prepared(m_sql);
+    db::Statement &st = *prepared;
     for (auto it = m_params.begin(); it != m_params.end(); ++it)
         st.bind(it.key(), it.value());
     QStringList columns;
-    for (int i = 0; i < st.columnCount(); ++i)
+    const int width = st.columnCount();
+    for (int i = 0; i < width; ++i)
         columns << st.columnName(i);
-    std::vector<QVariantList> rows;
-    const int n = int(columns.size());
-    while (st.next()) {
-        QVariantList row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row << st.value(i);
-        rows.push_back(std::move(row));
-    }
+    Batch batch;
+    // A reopen mostly reads what the last one read: size the buffers alike.
+    batch.cells.reserve(m_width == width ? m_rowAt.size() * size_t(width) + 64 : 256);
+    batch.text.reserve(m_width == width ? m_text.size() + 1024 : 4096);
+    while (st.next())
+        readRow(st, width, &batch);
+    st.reset();
     beginResetModel();
     m_columns = std::move(columns);
-    m_rows = std::move(rows);
+    m_width = width;
+    m_cells = std::move(batch.cells);
+    m_text = std::move(batch.text);
+    m_rowAt.resize(size_t(batch.rows));
+    for (int r = 0; r < batch.rows; ++r)
+        m_rowAt[size_t(r)] = quint32(r);
     m_active = true;
     resolveDisplay();
     endResetModel();
 }
 
-bool TQueryModel::readRows(const QString &sql, const QList<QVariantMap> &paramSets,
-                           std::vector<QVariantList> *rows)
+bool TQueryModel::readRows(const QString &sql, const QList<QVariantMap> &paramSets, Batch *rows)
 {
-    db::Statement st(m_database(), sql);
-    if (st.columnCount() != m_columns.size())
+    db::Database &database = m_database();
+    const std::shared_ptr<db::Statement> st = database.prepared(sql);
+    if (st->columnCount() != m_width)
         return false;
-    for (int i = 0; i < st.columnCount(); ++i)
-        if (st.columnName(i) != m_columns.at(i))
+    for (int i = 0; i < m_width; ++i)
+        if (st->columnName(i) != m_columns.at(i))
             return false;
     for (const QVariantMap &params : paramSets) {
-        st.reset();
+        st->reset();
         for (auto it = params.begin(); it != params.end(); ++it)
-            st.bind(it.key(), it.value());
-        while (st.next()) {
-            QVariantList row;
-            row.reserve(m_columns.size());
-            for (int i = 0; i < m_columns.size(); ++i)
-                row << st.value(i);
-            rows->push_back(std::move(row));
+            st->bind(it.key(), it.value());
+        while (st->next())
+            readRow(*st, m_width, rows);
+    }
+    st->reset();
+    return true;
+}
+
+quint32 TQueryModel::adopt(Batch &batch, int row, int *physical)
+{
+    // The row's cells go to the end of the buffers, its text bytes after the shown ones.
+    const quint64 shift = m_text.size();
+    const size_t from = size_t(row) * size_t(m_width);
+    const auto at = quint32(m_cells.size() / size_t(std::max(m_width, 1)));
+    for (int c = 0; c < m_width; ++c) {
+        Cell cell = batch.cells[from + size_t(c)];
+        if (cell.type == SQLITE_TEXT)
+            cell.offset += shift;
+        m_cells.push_back(cell);
+    }
+    *physical = int(at);
+    return at;
+}
+
+int TQueryModel::findRow(int keyColumn, const Cell &key, const std::string &keyText) const
+{
+    const int rows = int(m_rowAt.size());
+    for (int r = 0; r < rows; ++r) {
+        const Cell &c = cell(r, keyColumn);
+        if (c.type != key.type)
+            continue;
+        switch (c.type) {
+        case SQLITE_INTEGER:
+            if (c.i == key.i)
+                return r;
+            break;
+        case SQLITE_FLOAT:
+            if (c.d == key.d)
+                return r;
+            break;
+        case SQLITE_TEXT:
+            if (c.size == key.size &&
+                std::memcmp(m_text.data() + c.offset, keyText.data() + key.offset, c.size) == 0)
+                return r;
+            break;
+        default:
+            break;
         }
     }
-    return true;
+    return -1;
 }
 
 void TQueryModel::mergeRows(const QString &keyColumn, const QString &sql,
                             const QList<QVariantMap> &paramSets)
 {
     const int key = columnIndex(keyColumn);
-    std::vector<QVariantList> fresh;
+    Batch fresh;
     if (!m_active || key < 0 || !readRows(sql, paramSets, &fresh)) {
         reopen();
         return;
     }
-    beginResetModel();
-    std::vector<QVariantList> onTop;
-    for (QVariantList &row : fresh) {
-        const QVariant &k = row.at(key);
-        // Keys are mostly row ids: compared as integers, a search of the whole list is cheap.
-        const bool integral = k.typeId() == QMetaType::LongLong;
-        const qlonglong id = k.toLongLong();
-        auto shown = std::find_if(m_rows.begin(), m_rows.end(), [&](const QVariantList &r) {
-            const QVariant &v = r.at(key);
-            return integral ? v.typeId() == QMetaType::LongLong && v.toLongLong() == id : v == k;
-        });
-        if (shown == m_rows.end())
-            onTop.push_back(std::move(row));
-        else
-            *shown = std::move(row);
+    // Keys are mostly row ids: with more than a few to find, one pass builds an index.
+    QHash<qint64, int> byId;
+    const bool indexed = fresh.rows > 8;
+    if (indexed)
+        for (int r = 0; r < int(m_rowAt.size()); ++r)
+            if (cell(r, key).type == SQLITE_INTEGER)
+                byId.insert(cell(r, key).i, r);
+    std::vector<int> onTop;
+    int first = -1, last = -1;
+    for (int f = 0; f < fresh.rows; ++f) {
+        const Cell &k = fresh.cells[size_t(f) * size_t(m_width) + size_t(key)];
+        const int shown =
+            indexed && k.type == SQLITE_INTEGER ? byId.value(k.i, -1) : findRow(key, k, fresh.text);
+        if (shown < 0) {
+            onTop.push_back(f);
+            continue;
+        }
+        // Replaced in place: the shown row now points at the fresh cells.
+        int physical = 0;
+        adopt(fresh, f, &physical);
+        m_rowAt[size_t(shown)] = quint32(physical);
+        first = first < 0 ? shown : std::min(first, shown);
+        last = std::max(last, shown);
     }
-    m_rows.insert(m_rows.begin(), std::make_move_iterator(onTop.begin()),
-                  std::make_move_iterator(onTop.end()));
-    endResetModel();
+    if (!onTop.empty()) {
+        beginInsertRows({}, 0, int(onTop.size()) - 1);
+        std::vector<quint32> top;
+        for (int f : onTop) {
+            int physical = 0;
+            adopt(fresh, f, &physical);
+            top.push_back(quint32(physical));
+        }
+        m_rowAt.insert(m_rowAt.begin(), top.begin(), top.end());
+        m_text += fresh.text;
+        endInsertRows();
+        if (first >= 0) {
+            first += int(onTop.size());
+            last += int(onTop.size());
+        }
+    } else {
+        m_text += fresh.text;
+    }
+    if (first >= 0)
+        emit dataChanged(index(first, 0), index(last, columnCount() - 1));
+    emit rowsRefreshed();
 }
 
 void TQueryModel::prependRows(const QString &sql, const QList<QVariantMap> &paramSets)
 {
-    std::vector<QVariantList> fresh;
+    Batch fresh;
     if (!m_active || !readRows(sql, paramSets, &fresh)) {
         reopen();
         return;
     }
-    if (fresh.empty())
+    if (fresh.rows > 0) {
+        beginInsertRows({}, 0, fresh.rows - 1);
+        std::vector<quint32> top;
+        for (int f = 0; f < fresh.rows; ++f) {
+            int physical = 0;
+            adopt(fresh, f, &physical);
+            top.push_back(quint32(physical));
+        }
+        m_rowAt.insert(m_rowAt.begin(), top.begin(), top.end());
+        m_text += fresh.text;
+        endInsertRows();
+    }
+    emit rowsRefreshed();
+}
+
+void TQueryModel::setIntegers(const QString &keyColumn, const QString &column,
+                              const QList<QPair<qint64, qint64>> &keyValues)
+{
+    const int key = columnIndex(keyColumn);
+    const int target = columnIndex(column);
+    if (!m_active || key < 0 || target < 0)
         return;
-    beginResetModel();
-    m_rows.insert(m_rows.begin(), std::make_move_iterator(fresh.begin()),
-                  std::make_move_iterator(fresh.end()));
-    endResetModel();
+    QHash<qint64, qint64> wanted;
+    for (const auto &kv : keyValues)
+        wanted.insert(kv.first, kv.second);
+    int first = -1, last = -1;
+    if (!wanted.isEmpty()) {
+        for (int r = 0; r < int(m_rowAt.size()); ++r) {
+            const Cell &k = cell(r, key);
+            if (k.type != SQLITE_INTEGER)
+                continue;
+            const auto it = wanted.constFind(k.i);
+            if (it == wanted.constEnd())
+                continue;
+            Cell &c = m_cells[size_t(m_rowAt[size_t(r)]) * size_t(m_width) + size_t(target)];
+            c.type = SQLITE_INTEGER;
+            c.i = it.value();
+            c.size = 0;
+            first = first < 0 ? r : first;
+            last = r;
+        }
+    }
+    if (first >= 0)
+        emit dataChanged(index(first, 0), index(last, columnCount() - 1));
+    emit rowsRefreshed();
 }
 
 void TQueryModel::close()
 {
     beginResetModel();
-    m_rows.clear();
+    m_cells.clear();
+    m_rowAt.clear();
+    m_text.clear();
     m_active = false;
     endResetModel();
 }
 
 int TQueryModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_rowAt.size());
 }
 
 int TQueryModel::columnCount(const QModelIndex &parent) const
@@ -131,19 +276,47 @@ int TQueryModel::columnCount(const QModelIndex &parent) const
     return m_display.isEmpty() ? int(m_columns.size()) : int(m_display.size());
 }
 
+QString TQueryModel::cellText(const Cell &c, const std::string &text) const
+{
+    switch (c.type) {
+    case SQLITE_INTEGER:
+        return QString::number(c.i);
+    case SQLITE_FLOAT:
+        return db::valueText(QVariant(c.d));
+    case SQLITE_TEXT:
+        return QString::fromUtf8(text.data() + c.offset, qsizetype(c.size));
+    default:
+        return QString();
+    }
+}
+
+QVariant TQueryModel::cellValue(const Cell &c) const
+{
+    switch (c.type) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(c.i));
+    case SQLITE_FLOAT:
+        return QVariant(c.d);
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(m_text.data() + c.offset, qsizetype(c.size)));
+    default:
+        return QVariant();
+    }
+}
+
 QVariant TQueryModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(m_rows.size()))
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     const int c = sourceColumn(index.column());
     if (c < 0)
         return {};
-    const QVariant &v = m_rows[size_t(index.row())].at(c);
-    if (role == Qt::DisplayRole)
-        return v.typeId() == QMetaType::Double ? QVariant(db::valueText(v)) : v;
-    if (role == Qt::EditRole)
-        return v;
-    return {};
+    const Cell &v = cell(index.row(), c);
+    if (role == Qt::DisplayRole && v.type == SQLITE_FLOAT)
+        return QVariant(db::valueText(QVariant(v.d)));
+    return cellValue(v);
 }
 
 QVariant TQueryModel::headerData(int section, Qt::Orientation o, int role) const
@@ -200,12 +373,42 @@ QVariant TQueryModel::value(int row, const QString &name) const
     const int c = columnIndex(name);
     if (c < 0)
         throw db::DbError(QStringLiteral("Field '%1' not found").arg(name));
-    if (row < 0 || row >= int(m_rows.size()))
-        return {};
-    return m_rows[size_t(row)].at(c);
+    return value(row, c);
 }
 
 QString TQueryModel::text(int row, const QString &name) const
 {
-    return db::valueText(value(row, name));
+    const int c = columnIndex(name);
+    if (c < 0)
+        throw db::DbError(QStringLiteral("Field '%1' not found").arg(name));
+    return text(row, c);
+}
+
+QVariant TQueryModel::value(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= m_width)
+        return {};
+    return cellValue(cell(row, column));
+}
+
+QString TQueryModel::text(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= m_width)
+        return {};
+    return cellText(cell(row, column), m_text);
+}
+
+double TQueryModel::number(int row, int column, bool *ok) const
+{
+    if (ok)
+        *ok = false;
+    if (row < 0 || row >= rowCount() || column < 0 || column >= m_width)
+        return 0;
+    const Cell &c = cell(row, column);
+    if (c.type == SQLITE_INTEGER || c.type == SQLITE_FLOAT) {
+        if (ok)
+            *ok = true;
+        return c.type == SQLITE_INTEGER ? double(c.i) : c.d;
+    }
+    return 0;
 }

@@ -4,11 +4,13 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace db {
 class Database;
-}
+class Statement;
+} // namespace db
 
 // One column a grid shows: the data set's column, its title, its width in pixels.
 struct TGridColumn {
@@ -19,7 +21,11 @@ struct TGridColumn {
 
 // A grid's data set: the rows of its query, held as a snapshot. reopen() runs the query
 // again; in between the rows stay, so a grid keeps showing them while the connection is
-// closed (backup). Columns are found by name ignoring case.
+// closed (backup). Columns are found by name ignoring case, or by index in hot paths.
+//
+// Values are kept as SQLite hands them over (integer, real, UTF-8 text, NULL), compactly;
+// QVariants and QStrings are made only when a value is asked for, so a grid of thousands of
+// rows costs little to read and to keep.
 class TQueryModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -30,15 +36,20 @@ public:
     void open(const QString &sql, const QVariantMap &params = {});
     void reopen();
     // Reads the rows that sql returns, once per parameter set, and merges them into the
-    // snapshot by keyColumn: a shown row with the same key is replaced in place, any other is
-    // put on top, in the order read. For a data set whose query would give just those rows
-    // changed; saves a full re-read. Views see a reset, as after reopen(). A result with
-    // other columns re-reads the whole query.
+    // snapshot by keyColumn: a shown row with the same key is replaced in place
+    // (dataChanged), any other is put on top, in the order read (rowsInserted). For a data
+    // set whose query would give just those rows changed; saves a full re-read. A result with
+    // other columns re-reads the whole query (a reset). Ends with rowsRefreshed().
     void mergeRows(const QString &keyColumn, const QString &sql,
                    const QList<QVariantMap> &paramSets);
     // The same for rows known not to be shown yet (just inserted): put on top without
     // searching the snapshot for them.
     void prependRows(const QString &sql, const QList<QVariantMap> &paramSets);
+    // Sets one column of the shown rows whose keyColumn holds the given integer keys, to
+    // values just written to the database (e.g. renumbered sequence numbers), without reading
+    // them back. Rows not shown are ignored. Ends with rowsRefreshed().
+    void setIntegers(const QString &keyColumn, const QString &column,
+                     const QList<QPair<qint64, qint64>> &keyValues);
     void close(); // empties the snapshot
     bool isActive() const { return m_active; }
     QString sql() const { return m_sql; }
@@ -51,6 +62,12 @@ public:
     int columnIndex(const QString &name) const;
     QVariant value(int row, const QString &name) const;
     QString text(int row, const QString &name) const;
+    // By query column index (columnIndex()): no name lookup, for hot paths.
+    QVariant value(int row, int column) const;
+    QString text(int row, int column) const;
+    // The value as a number: integer and real as they are, NULL 0; ok (when given) false for
+    // a text or NULL.
+    double number(int row, int column, bool *ok = nullptr) const;
     QStringList columnNames() const { return m_columns; }
     // Header role carrying a shown column's width in pixels (an int).
     static constexpr int WidthRole = Qt::UserRole + 1;
@@ -61,17 +78,51 @@ public:
     // The query column behind a shown column (-1 when the query lacks it).
     int sourceColumn(int shown) const;
 
+signals:
+    // The snapshot was brought up to date in place (mergeRows, prependRows, setIntegers), as a
+    // reopen would have done it, without a reset.
+    void rowsRefreshed();
+
 private:
+    // One value as SQLite gave it: integer, real, NULL, or text (UTF-8 bytes in m_text).
+    struct Cell {
+        union {
+            qint64 i;
+            double d;
+            quint64 offset;
+        };
+        quint32 size;
+        quint8 type; // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_NULL
+    };
+    // Rows read into the buffers, not yet part of the snapshot.
+    struct Batch {
+        std::vector<Cell> cells;
+        std::string text;
+        int rows = 0;
+    };
+
     DatabaseGetter m_database;
     QString m_sql;
     QVariantMap m_params;
     bool m_active = false;
     QStringList m_columns;
-    std::vector<QVariantList> m_rows;
+    int m_width = 0;              // columns per row
+    std::vector<Cell> m_cells;    // every row's cells, m_width per row
+    std::vector<quint32> m_rowAt; // shown row → its first cell / m_width
+    std::string m_text;           // text cells' bytes
     QList<TGridColumn> m_display;
     QList<int> m_displayIndex; // query column of each shown column, resolved per reopen
     void resolveDisplay();
+    const Cell &cell(int row, int column) const
+    {
+        return m_cells[size_t(m_rowAt[size_t(row)]) * size_t(m_width) + size_t(column)];
+    }
+    QString cellText(const Cell &c, const std::string &text) const;
+    QVariant cellValue(const Cell &c) const;
+    static void readRow(const db::Statement &st, int width, Batch *into);
+    // Appends batch rows to the buffers; returns the first new physical row.
+    quint32 adopt(Batch &batch, int row, int *physical);
     // Runs sql once per parameter set; false when its columns are not the snapshot's.
-    bool readRows(const QString &sql, const QList<QVariantMap> &paramSets,
-                  std::vector<QVariantList> *rows);
+    bool readRows(const QString &sql, const QList<QVariantMap> &paramSets, Batch *rows);
+    int findRow(int keyColumn, const Cell &key, const std::string &keyText) const;
 };

@@ -199,10 +199,10 @@ int TEntryForm::lookupMoveOnField() const
 void TEntryForm::refreshLookupSource(bool customer)
 {
     if (customer && m_customerSourceStale) {
-        m_dm.ADOQuery2->open(QStringLiteral("select * from hhb"));
+        m_dm.ADOQuery2->open(entrylookup::customerSourceSql());
         m_customerSourceStale = false;
     } else if (!customer && m_projectSourceStale) {
-        m_dm.ADOQuery1->open(QStringLiteral("select distinct cmc from cmcb"));
+        m_dm.ADOQuery1->open(entrylookup::projectSourceSql());
         m_projectSourceStale = false;
     }
 }
@@ -423,8 +423,9 @@ bool TEntryForm::save(Kind kind)
                     changed << store.updateReceipt(row);
                     nextSerial = serials.nextSerial(category, serial);
                 }
+                m_renumbered.clear();
                 for (const TSerialStore::Renumbered &r : serials.renumber())
-                    changed << r.iid;
+                    m_renumbered.append({r.iid, r.pxxh});
                 t.commit();
             }
         }
@@ -524,8 +525,8 @@ void TEntryForm::refreshCurrentList(const QList<qint64> &inserted, const QList<q
         return;
     }
     // Only the rows this save wrote are read again: the new one goes on top, where the
-    // list's order (newest first) puts it; the others are replaced where they are shown.
-    const QString one = QStringLiteral("SELECT * FROM P_OrderD where iid= :iid");
+    // list's order (newest first) puts it; a rewritten one is replaced where it is shown.
+    // Renumbered rows only change their sequence number, which is known without a read.
     const auto params = [](QList<qint64> iids) {
         std::sort(iids.begin(), iids.end(), std::greater<>());
         iids.erase(std::unique(iids.begin(), iids.end()), iids.end());
@@ -538,10 +539,17 @@ void TEntryForm::refreshCurrentList(const QList<qint64> &inserted, const QList<q
     for (qint64 iid : changed)
         if (!inserted.contains(iid))
             shown << iid;
+    QList<QPair<qint64, qint64>> renumbered;
+    for (const auto &r : std::as_const(m_renumbered))
+        if (!inserted.contains(r.first) && !shown.contains(r.first))
+            renumbered << r;
+    m_renumbered.clear();
+    if (!renumbered.isEmpty())
+        list->setIntegers(QStringLiteral("iid"), QStringLiteral("pxxh"), renumbered);
     if (!shown.isEmpty())
-        list->mergeRows(QStringLiteral("iid"), one, params(shown));
+        list->mergeRows(QStringLiteral("iid"), currentListRowSql(), params(shown));
     if (!inserted.isEmpty())
-        list->prependRows(one, params(inserted));
+        list->prependRows(currentListRowSql(), params(inserted));
 }
 
 void TEntryForm::reloadPayees()

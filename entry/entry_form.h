@@ -106,4 +106,6 @@ private:
     bool m_customerLookup = false;
     bool m_customerSourceStale = false;
     bool m_projectSourceStale = false;
+    // (iid, pxxh) of the current receipts the last save renumbered, for the shown list.
+    QList<QPair<qint64, qint64>> m_renumbered;
 };

@@ -76,14 +76,24 @@ TBoundSql prefixCondition(const QString &typed, const QStringList &columns)
 TBoundSql customerLookup(const QString &typed, const QString &selectField)
 {
     TBoundSql c = prefixCondition(typed, {selectField, QStringLiteral("hm"), QStringLiteral("hh")});
-    c.sql = QStringLiteral("select * from hhb where ") + c.sql;
+    c.sql = customerSourceSql() + QStringLiteral(" where ") + c.sql;
     return c;
+}
+
+QString customerSourceSql()
+{
+    return QStringLiteral("select hh,hm,cmc from hhb");
+}
+
+QString projectSourceSql()
+{
+    return QStringLiteral("select distinct cmc from cmcb");
 }
 
 TBoundSql projectLookup(const QString &typed, const QString &selectField)
 {
     TBoundSql c = prefixCondition(typed, {selectField, QStringLiteral("cmc")});
-    c.sql = QStringLiteral("select distinct cmc from cmcb where ") + c.sql;
+    c.sql = projectSourceSql() + QStringLiteral(" where ") + c.sql;
     return c;
 }
 

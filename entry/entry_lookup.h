@@ -19,6 +19,12 @@ struct TBoundSql {
 // account number.
 namespace entrylookup {
 
+// The customer lookup's data set with every customer: the columns its drop-down shows and a
+// selection takes (hh, hm, cmc); the details are read by name when the name is left.
+QString customerSourceSql();
+// The project lookup's data set with every project name (cmc).
+QString projectSourceSql();
+
 // Customers whose selectField (the pinyin initials column), name hm or account number hh
 // begins with typed; every customer when typed is empty. The typed text is bound, and %, _
 // and quotes in it match themselves. selectField must be a plain column name.

@@ -18,9 +18,24 @@ const QStringList &receiptColumns()
     return columns;
 }
 
+namespace {
+
+// What the current list shows and what its row actions need (the rest of a receipt is read
+// by its key when it is loaded): reading only these keeps the list quick to open.
+const char *const kListColumns = "iid,pxxh,sjxh,rq,cmc,bhh,bhmc,cjdl,dj,cost,yf,lbmc,fkzt";
+
+} // namespace
+
 QString currentListSql()
 {
-    return QStringLiteral("SELECT * FROM P_OrderD order by iid desc");
+    return QStringLiteral("SELECT ") + QLatin1String(kListColumns) +
+           QStringLiteral(" FROM P_OrderD order by iid desc");
+}
+
+QString currentListRowSql()
+{
+    return QStringLiteral("SELECT ") + QLatin1String(kListColumns) +
+           QStringLiteral(" FROM P_OrderD where iid= :iid");
 }
 
 namespace {
@@ -117,41 +132,55 @@ void TReceiptStore::insertCustomer(const TCustomerRecord &c, bool withDetails)
 qint64 TReceiptStore::insertReceipt(const TReceiptRow &row)
 {
     const QStringList &columns = receiptColumns();
-    QStringList names;
+    static const QString sql = [&columns] {
+        QStringList names;
+        for (const QString &c : columns)
+            names << u':' + c;
+        return QStringLiteral("insert into p_orderd(") + columns.join(u',') +
+               QStringLiteral(") values(") + names.join(u',') + u')';
+    }();
+    const std::shared_ptr<db::Statement> st = m_db.prepared(sql);
     for (const QString &c : columns)
-        names << u':' + c;
-    db::Statement st(m_db, QStringLiteral("insert into p_orderd(") + columns.join(u',') +
-                               QStringLiteral(") values(") + names.join(u',') + u')');
-    for (const QString &c : columns)
-        bindColumn(st, c, row.value(c));
-    st.exec();
+        bindColumn(*st, c, row.value(c));
+    st->exec();
+    st->reset();
     return m_db.lastInsertId();
 }
 
 QList<qint64> TReceiptStore::updateReceipt(const TReceiptRow &row)
 {
-    QStringList sets;
-    for (const QString &c : receiptColumns())
-        if (!keptOnRewrite().contains(c))
+    static const QStringList rewritten = [] {
+        QStringList out;
+        for (const QString &c : receiptColumns())
+            if (!keptOnRewrite().contains(c))
+                out << c;
+        return out;
+    }();
+    static const QString sql = [] {
+        QStringList sets;
+        for (const QString &c : rewritten)
             sets << c + QStringLiteral("= :") + c;
+        return QStringLiteral("update P_ORDERD set ") + sets.join(u',') +
+               QStringLiteral(" where sjxh= :sjxh and lbmc= :lbmc");
+    }();
     const QVariantMap key = {{QStringLiteral("sjxh"), row.value(QStringLiteral("sjxh"))},
                              {QStringLiteral("lbmc"), row.value(QStringLiteral("lbmc"))}};
     QList<qint64> iids;
     {
-        db::Statement find(m_db, QStringLiteral("select iid from P_ORDERD "
-                                                "where sjxh= :sjxh and lbmc= :lbmc"));
+        const std::shared_ptr<db::Statement> find = m_db.prepared(
+            QStringLiteral("select iid from P_ORDERD where sjxh= :sjxh and lbmc= :lbmc"));
         for (auto it = key.begin(); it != key.end(); ++it)
-            find.bind(it.key(), it.value());
-        while (find.next())
-            iids << find.integer(QStringLiteral("iid"));
+            find->bind(it.key(), it.value());
+        while (find->next())
+            iids << find->integer(QStringLiteral("iid"));
+        find->reset();
     }
-    db::Statement st(m_db, QStringLiteral("update P_ORDERD set ") + sets.join(u',') +
-                               QStringLiteral(" where sjxh= :sjxh and lbmc= :lbmc"));
-    for (const QString &c : receiptColumns())
-        if (!keptOnRewrite().contains(c))
-            bindColumn(st, c, row.value(c));
+    const std::shared_ptr<db::Statement> st = m_db.prepared(sql);
+    for (const QString &c : rewritten)
+        bindColumn(*st, c, row.value(c));
     for (auto it = key.begin(); it != key.end(); ++it)
-        st.bind(it.key(), it.value());
-    st.exec();
+        st->bind(it.key(), it.value());
+    st->exec();
+    st->reset();
     return iids;
 }

@@ -15,7 +15,10 @@ class Database;
 const QStringList &receiptColumns();
 
 // The text that lists the current receipts, newest first: the data set of the current list.
+// It reads the columns the list shows and its row actions use (iid, sjxh, lbmc, fkzt, ...).
 QString currentListSql();
+// The same columns for one current receipt, by its iid (parameter :iid): a row of the list.
+QString currentListRowSql();
 
 // One receipt row to write: column name (as in receiptColumns()) → value. Numbers are doubles,
 // texts QStrings, date-times QDateTimes; a missing column is NULL.

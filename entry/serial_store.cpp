@@ -3,9 +3,7 @@
 #include "core/number_text.h"
 #include "db/database.h"
 
-#include <QScopeGuard>
 #include <algorithm>
-#include <optional>
 #include <sqlite3.h>
 #include <vector>
 
@@ -89,34 +87,36 @@ QList<TSerialStore::Renumbered> TSerialStore::renumber()
     static std::vector<std::pair<qint64, qint64>> rows;
     rows.clear();
     {
-        sqlite3_stmt *read = nullptr;
-        int rc =
-            sqlite3_prepare_v2(m_db.handle(), "select pxxh,iid from p_orderd", -1, &read, nullptr);
-        if (rc != SQLITE_OK)
-            m_db.raise(rc);
-        const auto finalize = qScopeGuard([read] { sqlite3_finalize(read); });
-        while ((rc = sqlite3_step(read)) == SQLITE_ROW)
-            rows.emplace_back(sqlite3_column_int64(read, 1),
-                              sqlite3_column_type(read, 0) == SQLITE_INTEGER
-                                  ? sqlite3_column_int64(read, 0)
+        const std::shared_ptr<db::Statement> read =
+            m_db.prepared(QStringLiteral("select pxxh,iid from p_orderd"));
+        sqlite3_stmt *s = read->handle();
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            rows.emplace_back(sqlite3_column_int64(s, 1),
+                              sqlite3_column_type(s, 0) == SQLITE_INTEGER
+                                  ? sqlite3_column_int64(s, 0)
                                   : qint64(-1));
+        read->reset();
         if (rc != SQLITE_DONE)
             m_db.raise(rc);
     }
     std::sort(rows.begin(), rows.end());
     QList<Renumbered> changed;
-    std::optional<db::Statement> update;
+    std::shared_ptr<db::Statement> update;
     qint64 position = 0;
     for (const auto &[iid, pxxh] : rows) {
         ++position;
         if (pxxh == position)
             continue;
         if (!update)
-            update.emplace(m_db, QStringLiteral("update p_orderd set pxxh= :pxxh where iid= :iid"));
+            update =
+                m_db.prepared(QStringLiteral("update p_orderd set pxxh= :pxxh where iid= :iid"));
         update->reset();
         update->bind(QStringLiteral("pxxh"), position).bind(QStringLiteral("iid"), iid);
         update->exec();
         changed.append({iid, position});
     }
+    if (update)
+        update->reset();
     return changed;
 }

@@ -55,6 +55,20 @@ QString display(const QVariant &v, Kind kind)
     return v.typeId() == QMetaType::Double ? numtext::general(v.toDouble()) : v.toString();
 }
 
+// An amount in whole ten-thousandths, the four decimals the amounts are stored with. An
+// amount beyond any receipt's (±9·10^14 yuan) counts as that bound, so no row can overflow,
+// and the sum (128 bits) cannot either.
+qint64 tenThousandths(double amount)
+{
+    constexpr double kBound = 9e18;
+    if (std::isnan(amount))
+        return 0;
+    const double scaled = std::round(amount * 10000.0);
+    if (scaled >= kBound || scaled <= -kBound)
+        return scaled > 0 ? qint64(kBound) : -qint64(kBound);
+    return qint64(scaled);
+}
+
 } // namespace
 
 TReceiptListModel::TReceiptListModel(TQueryModel *source, QObject *parent)
@@ -66,6 +80,36 @@ TReceiptListModel::TReceiptListModel(TQueryModel *source, QObject *parent)
         sourceReset();
         endResetModel();
     });
+    connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex &, int first, int last) { beginInsertRows({}, first, last); });
+    connect(source, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) {
+                std::vector<qint64> added;
+                for (int r = first; r <= last; ++r) {
+                    added.push_back(costOf(r));
+                    m_total += added.back();
+                }
+                m_costs.insert(m_costs.begin() + first, added.begin(), added.end());
+                endInsertRows();
+            });
+    connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex &, int first, int last) {
+                beginRemoveRows({}, first, last);
+                for (int r = first; r <= last; ++r)
+                    m_total -= m_costs[size_t(r)];
+                m_costs.erase(m_costs.begin() + first, m_costs.begin() + last + 1);
+            });
+    connect(source, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
+    connect(source, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &top, const QModelIndex &bottom) {
+                for (int r = top.row(); r <= bottom.row(); ++r) {
+                    const qint64 now = costOf(r);
+                    m_total += now - m_costs[size_t(r)];
+                    m_costs[size_t(r)] = now;
+                }
+                emit dataChanged(index(top.row(), 0), index(bottom.row(), ColumnCount - 1));
+            });
+    connect(source, &TQueryModel::rowsRefreshed, this, &TReceiptListModel::refreshed);
     sourceReset();
 }
 
@@ -79,23 +123,33 @@ int TReceiptListModel::columnWidth(int column)
     return kColumns[column].width;
 }
 
+double TReceiptListModel::costTotal() const
+{
+    return double(m_total) / 10000.0;
+}
+
+qint64 TReceiptListModel::costOf(int row) const
+{
+    // Amounts are kept to four decimals; whole ten-thousandths keep a long list's sum free of
+    // binary drift. A text in the amount column adds nothing.
+    bool ok = false;
+    const double v = m_source ? m_source->number(row, m_sourceColumn[Cost], &ok) : 0;
+    return ok ? tenThousandths(v) : 0;
+}
+
 void TReceiptListModel::sourceReset()
 {
     for (int c = 0; c < ColumnCount; ++c)
         m_sourceColumn[c] = m_source ? m_source->columnIndex(columnName(c)) : -1;
-    // Amounts are kept to four decimals; adding them as whole ten-thousandths keeps a long
-    // list's sum free of binary drift.
-    qint64 total = 0;
-    const int costColumn = m_sourceColumn[Cost];
-    if (m_source && costColumn >= 0) {
-        const int rows = m_source->rowCount();
-        for (int r = 0; r < rows; ++r) {
-            const QVariant v = m_source->value(r, columnName(Cost));
-            if (isNumber(v))
-                total += qint64(std::llround(v.toDouble() * 10000.0));
-        }
+    const int rows = m_source ? m_source->rowCount() : 0;
+    m_costs.assign(size_t(rows), 0);
+    m_total = 0;
+    if (m_sourceColumn[Cost] < 0)
+        return;
+    for (int r = 0; r < rows; ++r) {
+        m_costs[size_t(r)] = costOf(r);
+        m_total += m_costs[size_t(r)];
     }
-    m_totalTenThousandths = total;
 }
 
 int TReceiptListModel::rowCount(const QModelIndex &parent) const
@@ -122,8 +176,7 @@ QVariant TReceiptListModel::data(const QModelIndex &index, int role) const
     const int c = m_sourceColumn[index.column()];
     if (c < 0)
         return {};
-    // By name: the data set may show other columns of its own.
-    const QVariant v = m_source->value(index.row(), columnName(index.column()));
+    const QVariant v = m_source->value(index.row(), c);
     return role == Qt::EditRole ? v : QVariant(display(v, kind));
 }
 

@@ -2,13 +2,15 @@
 
 #include <QAbstractTableModel>
 #include <QPointer>
+#include <vector>
 
 class TQueryModel;
 
 // The current receipt list as its grid shows it: the visible columns of the list's data set,
 // with their titles, widths and display formats, and the sum of the amounts for the footer.
 // Rows are the data set's rows, in the same order (row r here is row r there); the model
-// follows every reopen of the data set.
+// follows every change of the data set: a reopen as a reset, rows put on top or replaced in
+// place as inserted and changed rows, and the sum follows by the amounts that came and went.
 class TReceiptListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -22,7 +24,7 @@ public:
     static int columnWidth(int column);
 
     // The sum of cost over all rows, exact to the stored four decimals.
-    double costTotal() const { return double(m_totalTenThousandths) / 10000.0; }
+    double costTotal() const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -30,10 +32,18 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
 
+signals:
+    // The data set was brought up to date in place (a save's rows), as a reopen would have.
+    void refreshed();
+
 private:
     void sourceReset();
+    qint64 costOf(int row) const;
 
     QPointer<TQueryModel> m_source;
     int m_sourceColumn[ColumnCount] = {}; // -1: the data set lacks the column
-    qint64 m_totalTenThousandths = 0;
+    // Each row's amount in ten-thousandths, in row order, and their sum; kept up to date by
+    // adding and removing the amounts of rows that change, never summed again.
+    std::vector<qint64> m_costs;
+    __int128 m_total = 0;
 };

@@ -10,6 +10,7 @@
 #include "db/widgets/TDBGrid.h"
 #include "entry/entry_fields.h"
 #include "entry/entry_form.h"
+#include "entry/entry_lookup.h"
 #include "core/number_text.h"
 #include "entry/receipt_store.h"
 #include "entry/serial_store.h"
@@ -146,8 +147,8 @@ void TOrderForm::loadWindow()
     TEntryFields &f = *p->fields();
     f.setText(F::Edit39, m_settings.str_tpr);
     loadTiers();
-    m_dm.ADOQuery2->open(QStringLiteral("select * from hhb"));
-    m_dm.ADOQuery1->open(QStringLiteral("select distinct cmc from cmcb"));
+    m_dm.ADOQuery2->open(entrylookup::customerSourceSql());
+    m_dm.ADOQuery1->open(entrylookup::projectSourceSql());
     for (F::Field e : {F::Edit20, F::Edit21, F::Edit22, F::Edit28, F::Edit32, F::Edit33, F::Edit9,
                        F::Edit31})
         f.setText(e, QString());

@@ -2,6 +2,7 @@
 
 #include "core/TUi.h"
 #include "db/TDemoDM.h"
+#include "db/query_model.h"
 #include "entry/entry_fields.h"
 #include "history/receipt_list_model.h"
 #include "history/receipt_list_store.h"
@@ -75,6 +76,8 @@ TReceiptList::TReceiptList(TDemoDM &dm, QTableView *OrderDDbg, QCheckBox *CheckB
     if (CheckBox3)
         connect(CheckBox3, &QCheckBox::toggled, this, &TReceiptList::CheckBox3Click);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TReceiptList::listReset);
+    // A save puts its rows into the list in place; the list then stands as after a reopen.
+    connect(m_model, &TReceiptListModel::refreshed, this, &TReceiptList::listReset);
 
     CheckBox2Click();
     CheckBox3Click();

@@ -45,6 +45,7 @@ private slots:
     void openFailures_data();
     void openFailures();
     void wrapperBindsAndReads();
+    void preparedStatementsAreKeptAndStartClean();
     void transactionRollsBackUnlessCommitted();
     void likeEscapeMatchesLiterally();
 };
@@ -254,6 +255,46 @@ void TestDatabase::wrapperBindsAndReads()
     QVERIFY_THROWS_EXCEPTION(DbError, sel.value(QStringLiteral("nosuch")));
     QVERIFY(!sel.next());
     QVERIFY_THROWS_EXCEPTION(DbError, Statement(*d, QStringLiteral("select * from nosuch")));
+}
+
+void TestDatabase::preparedStatementsAreKeptAndStartClean()
+{
+    TestProgramDir dir;
+    auto d = dir.open();
+    const QString insert = QStringLiteral("insert into hhb(hh, hm, dd) values(:hh, :hm, :dd)");
+    {
+        const auto first = d->prepared(insert);
+        first->bind(QStringLiteral("hh"), QStringLiteral("A1"))
+            .bind(QStringLiteral("hm"), QStringLiteral("甲"))
+            .bind(QStringLiteral("dd"), 5.0);
+        QCOMPARE(first->exec(), 1);
+    }
+    // The same text again: the statement kept on the connection, with every parameter NULL
+    // again (nothing of the last binding leaks into the next row).
+    const auto again = d->prepared(insert);
+    again->bind(QStringLiteral("hh"), QStringLiteral("A2"));
+    QCOMPARE(again->exec(), 1);
+    QCOMPARE(d->scalar(QStringLiteral("select count(*) from hhb where hh='A2' and hm is null "
+                                      "and dd is null"))
+                 .toInt(),
+             1);
+
+    // Asked for while still held (a read in progress): a statement of its own, so the read
+    // goes on undisturbed.
+    const QString read = QStringLiteral("select hh from hhb where hh like 'A%' order by hh");
+    const auto outer = d->prepared(read);
+    QVERIFY(outer->next());
+    const auto inner = d->prepared(read);
+    QVERIFY(inner.get() != outer.get());
+    QVERIFY(inner->next());
+    QCOMPARE(inner->text(QStringLiteral("hh")), QStringLiteral("A1"));
+    QVERIFY(outer->next());
+    QCOMPARE(outer->text(QStringLiteral("hh")), QStringLiteral("A2"));
+
+    // scalar() and exec() run kept statements too, with fresh parameters each time.
+    const QString count = QStringLiteral("select count(*) from hhb where hh= :hh");
+    QCOMPARE(d->scalar(count, {{QStringLiteral("hh"), QStringLiteral("A1")}}).toInt(), 1);
+    QCOMPARE(d->scalar(count).toInt(), 0); // :hh NULL matches nothing
 }
 
 void TestDatabase::transactionRollsBackUnlessCommitted()

@@ -8,6 +8,7 @@
 #include "db/query_model.h"
 #include "entry/entry_fields.h"
 #include "entry/entry_form.h"
+#include "entry/entry_lookup.h"
 #include "entry/receipt_store.h"
 #include "entry/serial_store.h"
 #include "master/tier_store.h"
@@ -48,8 +49,8 @@ struct EntryEnv {
     {
         using F = TEntryFields;
         fields->setTiers(TTierStore(db()).load());
-        dm->ADOQuery2->open(QStringLiteral("select * from hhb"));
-        dm->ADOQuery1->open(QStringLiteral("select distinct cmc from cmcb"));
+        dm->ADOQuery2->open(entrylookup::customerSourceSql());
+        dm->ADOQuery1->open(entrylookup::projectSourceSql());
         fields->setText(F::Edit39, settings->str_tpr);
         fields->setText(F::Edit27, QStringLiteral("1"));
         fields->setText(F::Edit29, QStringLiteral("0"));

@@ -5,6 +5,7 @@
 #include "entry/widgets/TEntryPage.h"
 #include "entry_fixture.h"
 #include "history/receipt_list_model.h"
+#include "history/receipt_list_store.h"
 #include "history/widgets/TReceiptFooter.h"
 #include "history/widgets/TReceiptList.h"
 #include "history/widgets/TVoucherHeader.h"
@@ -15,6 +16,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -127,6 +129,7 @@ private slots:
     void deleteAsksThenRemovesTheReceipt();
     void deleteOnLockedDatabaseChangesNothing();
     void gapInSequenceStaysUntilNextSave();
+    void savesPutTheirRowsIntoTheListInPlace();
     void archive_data();
     void archive();
     void enterMovesLikeTab();
@@ -474,6 +477,60 @@ void TestReceiptList::gapInSequenceStaysUntilNextSave()
                 QStringLiteral("90"), QStringLiteral("0"), QStringLiteral("45"));
     QCOMPARE(sequence(false), QStringLiteral("00000003:2 00000002:1"));
     QCOMPARE(sequence(true), sequence(false));
+}
+
+void TestReceiptList::savesPutTheirRowsIntoTheListInPlace()
+{
+    FakeUi ui;
+    Office office(*m_template);
+    ListPage page(office);
+    office.save(QStringLiteral("A01"), QStringLiteral("03"), QStringLiteral("0"),
+                QStringLiteral("150"), QStringLiteral("0"), QStringLiteral("80"));
+    office.save(QStringLiteral("B02"), QStringLiteral("03"), QStringLiteral("0"),
+                QStringLiteral("100"), QStringLiteral("0"), QStringLiteral("50"));
+    // The grid, its footer and the list model stand as a fresh read of the database.
+    const auto matchesDatabase = [&] {
+        TQueryModel fresh([&office]() -> db::Database & { return office.dm.db(); });
+        fresh.open(TReceiptListStore::listSql());
+        TReceiptListModel freshList(&fresh);
+        QCOMPARE(page.model()->rowCount(), freshList.rowCount());
+        for (int r = 0; r < freshList.rowCount(); ++r)
+            for (int c = 0; c < TReceiptListModel::ColumnCount; ++c)
+                QCOMPARE(page.shown(r, c), freshList.index(r, c).data().toString());
+        const double sum =
+            office.dm.db().scalar(QStringLiteral("select sum(cost) from P_ORDERD")).toDouble();
+        QCOMPARE(page.list->footer()->amountText(), numtext::fixed2(sum));
+        QCOMPARE(page.model()->costTotal(), freshList.costTotal());
+    };
+    matchesDatabase();
+
+    QSignalSpy resets(page.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(page.model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(page.model(), &QAbstractItemModel::dataChanged);
+    page.grid->setCurrentIndex(page.model()->index(1, 3));
+
+    // New-save: one row inserted on top, nothing re-read; the new receipt is the current row,
+    // as after the list's reopen.
+    office.save(QStringLiteral("C03"), QStringLiteral("03"), QStringLiteral("0"),
+                QStringLiteral("90"), QStringLiteral("0"), QStringLiteral("45"));
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.first().at(1).toInt(), 0);
+    QCOMPARE(page.shown(0, TReceiptListModel::Sjxh), QStringLiteral("00000003"));
+    QCOMPARE(page.list->currentRow(), 0);
+    matchesDatabase();
+
+    // Modify-save of the oldest: its row changes in place, the footer follows the new amount.
+    page.doubleClick(2, 2);
+    QCOMPARE(office.fields.text(F::Edit3), QStringLiteral("00000001"));
+    office.fields.setText(F::Edit21, QStringLiteral("420"));
+    QVERIFY(office.form.SpeedButton4Click());
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(inserted.count(), 1);
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(page.shown(2, TReceiptListModel::Cjdl), QStringLiteral("420"));
+    matchesDatabase();
+    QCOMPARE(ui.all(), QStringList());
 }
 
 void TestReceiptList::archive_data()
