@@ -15,10 +15,13 @@ QStringList TOperatorStore::numbers() const
 QStringList TOperatorStore::payees() const
 {
     QStringList out;
-    db::Statement st(m_db, QStringLiteral("select zgxm from zgxxb where bz= :bz order by iid"));
-    st.bind(QStringLiteral("bz"), QStringLiteral("收款人"));
-    while (st.next())
-        out << st.text(QStringLiteral("zgxm"));
+    // Read again after every save: prepared once per connection.
+    const std::shared_ptr<db::Statement> st =
+        m_db.prepared(QStringLiteral("select zgxm from zgxxb where bz= :bz order by iid"));
+    st->bind(QStringLiteral("bz"), QStringLiteral("收款人"));
+    while (st->next())
+        out << st->text(QStringLiteral("zgxm"));
+    st->reset();
     return out;
 }
 
@@ -36,7 +39,6 @@ void TOperatorStore::setPassword(const QString &number, const QString &password)
 {
     db::Transaction t(m_db);
     m_db.exec(QStringLiteral("update zgxxb set mm= :mm where py= :py"),
-              {{QStringLiteral("mm"), db::hashPassword(password)},
-               {QStringLiteral("py"), number}});
+              {{QStringLiteral("mm"), db::hashPassword(password)}, {QStringLiteral("py"), number}});
     t.commit();
 }

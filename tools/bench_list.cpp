@@ -30,13 +30,18 @@ int main(int argc, char **argv)
             const QString office = floorOffice(opt.floor, opt.dir, size);
             const QString folder = programFolder(opt.dir, office, QStringLiteral("program-list"));
             Comparison start{"Enter on the password -> main window painted"};
+            Comparison password{"  of which the password check (Argon2id; floor: none)"};
+            const QString hash = db::hashPassword(QStringLiteral("1"));
             Comparison reopen{"reopen the list + footer, grid repainted"};
             Comparison customers{"customer lookup source, all customers"};
             QString footer;
             int rows = 0;
+            qint64 peak = 0;
+            Figure gauge;
             for (int round = 0; round < opt.rounds; ++round) {
                 const QMap<QString, double> fl =
-                    runFloor(opt.floor, office, "list,customers", opt.reps);
+                    runFloor(opt.floor, office, "open,list,customers", opt.reps);
+                gauge.addUs(fl.value("6 open+key+first statement"));
                 const double floorList = fl.value("7 current list, all columns");
                 const double floorCustomers = fl.value("7b all customers (lookup reopen)");
                 // The start-up reads the list and all customers: beside it, the floor's two reads.
@@ -46,15 +51,24 @@ int main(int argc, char **argv)
                     started.addUs(w.startMs * 1000.0);
                 }
                 start.round(started.median(), floorList + floorCustomers);
+                // The part of it that is the password check (Argon2id), on its own.
+                Figure check;
+                for (int i = 0; i < 3; ++i) {
+                    QElapsedTimer t;
+                    t.start();
+                    if (!db::verifyPassword(hash, QStringLiteral("1")))
+                        throw std::runtime_error("password check failed");
+                    check.add(t.nsecsElapsed());
+                }
+                password.round(check.median(), 0);
 
                 Window w(folder);
-                if (round == 0) {
+                if (round == 0)
                     out() << "\n"
                           << size << " current receipts: peak memory with the login "
                           << peakMemoryMiB() << " MiB, resident after start-up " << residentMiB()
                           << " MiB" << Qt::endl;
-                    resetPeakMemory();
-                }
+                resetPeakMemory();
                 Figure list, lookupSource;
                 for (int i = -3; i < opt.reps; ++i) {
                     QElapsedTimer t;
@@ -68,6 +82,7 @@ int main(int argc, char **argv)
                     if (i >= 0)
                         lookupSource.add(t.nsecsElapsed());
                 }
+                peak = std::max(peak, peakMemoryMiB());
                 reopen.round(list.median(), floorList);
                 customers.round(lookupSource.median(), floorCustomers);
                 rows = w.list->model()->rowCount();
@@ -77,10 +92,12 @@ int main(int argc, char **argv)
                   << opt.rounds << " rounds of " << opt.reps << " (floor, then program)"
                   << Qt::endl;
             start.print();
+            password.print();
             reopen.print();
             customers.print();
-            out() << "peak memory since the start-up (reopens) " << peakMemoryMiB() << " MiB"
-                  << Qt::endl;
+            out() << "peak memory after the start-up (list and lookup reopens) " << peak
+                  << " MiB; speed gauge: the floor's open (key derivation) "
+                  << gauge.median() / 1000.0 << " ms (about 26 ms on an idle machine)" << Qt::endl;
             reopenMedians << reopen.program.median();
             floorListMedians << reopen.floor.median();
         }

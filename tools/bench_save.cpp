@@ -16,6 +16,7 @@
 
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <sqlite3.h>
 
 using namespace bench;
 using F = TEntryFields;
@@ -58,7 +59,8 @@ struct Office {
     }
 };
 
-Figure newSave(Office &o, int reps)
+// The click until its handler returns, and until the grid and footer have repainted.
+Figure newSave(Office &o, int reps, Figure *painted)
 {
     Figure f;
     QRandomGenerator rng(7);
@@ -68,12 +70,15 @@ Figure newSave(Office &o, int reps)
         QElapsedTimer t;
         t.start();
         o.w.page->SpeedButton1->click();
-        settle(); // the grid and footer repaint
         const qint64 ns = t.nsecsElapsed();
+        settle(); // the grid, the footer and the form's fields repaint
+        const qint64 shown = t.nsecsElapsed();
         if (o.w.dm->P_OrderDADS->rowCount() != before + 1)
             throw std::runtime_error("new-save stored nothing");
-        if (i >= 0)
+        if (i >= 0) {
             f.add(ns);
+            painted->add(shown);
+        }
         // Untimed: the office back to its size.
         o.w.db().exec("delete from p_orderd where nf='2027'");
         o.w.dm->P_OrderDADS->reopen();
@@ -150,6 +155,162 @@ Figure startFill(Office &o, int reps)
     return f;
 }
 
+// A statement on the raw connection, prepared once.
+class Raw {
+public:
+    Raw(sqlite3 *db, const char *sql) : m_db(db)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+    }
+    ~Raw() { sqlite3_finalize(m_st); }
+    Raw &text(int i, const QByteArray &v)
+    {
+        sqlite3_bind_text(m_st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Raw &num(int i, double v)
+    {
+        sqlite3_bind_double(m_st, i, v);
+        return *this;
+    }
+    Raw &integer(int i, qint64 v)
+    {
+        sqlite3_bind_int64(m_st, i, v);
+        return *this;
+    }
+    // Steps through every row, reading each column as its storage class; returns the rows.
+    int run(const std::function<void(sqlite3_stmt *)> &row = {})
+    {
+        int n = 0;
+        int rc;
+        while ((rc = sqlite3_step(m_st)) == SQLITE_ROW) {
+            ++n;
+            const int cols = sqlite3_column_count(m_st);
+            for (int c = 0; c < cols; ++c) {
+                switch (sqlite3_column_type(m_st, c)) {
+                case SQLITE_INTEGER:
+                    m_sink += sqlite3_column_int64(m_st, c);
+                    break;
+                case SQLITE_FLOAT:
+                    m_sink += qint64(sqlite3_column_double(m_st, c));
+                    break;
+                case SQLITE_TEXT:
+                    m_sink += sqlite3_column_bytes(m_st, c);
+                    break;
+                default:
+                    break;
+                }
+            }
+            if (row)
+                row(m_st);
+        }
+        if (rc != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        sqlite3_reset(m_st);
+        return n;
+    }
+    sqlite3_stmt *handle() const { return m_st; }
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_st = nullptr;
+    qint64 m_sink = 0;
+};
+
+void rawExec(sqlite3 *db, const char *sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+// The statements of a new-save (and of the renumbering that follows it), straight on the
+// connection.
+Figure rawNewSave(Office &o, int reps)
+{
+    sqlite3 *h = o.w.db().handle();
+    Raw dupCurrent(h,
+                   "select count(*) as expr1001 from p_orderd where nf= ?1 and yf= ?2 and bhh= ?3");
+    Raw dupHistory(
+        h, "select count(*) as expr1001 from P_ORDERDBAK where nf= ?1 and yf= ?2 and bhh= ?3");
+    Raw customer(h, "select count(*) as expr1001 from hhb where hh= ?1");
+    Raw customerUpdate(h, "update hhb set dd= ?1,addr= ?2,khyh= ?3,yhzh= ?4,qt= ?5 where hh= ?6");
+    Raw used(h, "select count(*) as expr1001 from bciidb where sjxh= ?1 and lbmc= ?2");
+    QByteArray insertSql =
+        "insert into p_orderd(" + receiptColumns().join(u',').toLatin1() + ") values(";
+    for (int i = 1; i <= receiptColumns().size(); ++i)
+        insertSql += (i > 1 ? ",?" : "?") + QByteArray::number(i);
+    insertSql += ')';
+    Raw insert(h, insertSql.constData());
+    Raw markUsed(h, "insert into bciidb(sjxh,lbmc) values(?1,?2)");
+    Raw counter(h, "update sjxhb set sjxh= ?1 where lbmc= ?2");
+    Raw maxSerial(h, "select max(sjxh) as expr1001 from sjxhb where lbmc= ?1");
+    Raw readSequence(h, "select pxxh,iid from p_orderd");
+    Raw renumber(h, "update p_orderd set pxxh= ?1 where iid= ?2");
+    const QByteArray sale = QStringLiteral("销售单").toUtf8();
+
+    Figure f;
+    QRandomGenerator rng(7);
+    qint64 serial = o.w.db().scalar(QStringLiteral("select sjxh from sjxhb")).toLongLong();
+    for (int i = -3; i < reps; ++i) {
+        const QByteArray hh = o.account(rng.generate()).toUtf8();
+        const QByteArray no = numtext::serialText(++serial).toUtf8();
+        QElapsedTimer t;
+        t.start();
+        rawExec(h, "BEGIN IMMEDIATE");
+        dupCurrent.text(1, "2027").text(2, "01").text(3, hh).run();
+        dupHistory.text(1, "2027").text(2, "01").text(3, hh).run();
+        customer.text(1, hh).run();
+        customerUpdate.num(1, 1234)
+            .text(2, "幸福路1号")
+            .text(3, "农业银行")
+            .text(4, "6228")
+            .text(5, "")
+            .text(6, hh)
+            .run();
+        used.text(1, no).text(2, sale).run();
+        for (int c = 0; c < receiptColumns().size(); ++c) {
+            const QString col = receiptColumns().at(c);
+            if (col == QLatin1String("sjxh"))
+                insert.text(c + 1, no);
+            else if (col == QLatin1String("bhh"))
+                insert.text(c + 1, hh);
+            else if (col == QLatin1String("nf"))
+                insert.text(c + 1, "2027");
+            else if (col == QLatin1String("yf"))
+                insert.text(c + 1, "01");
+            else if (col == QLatin1String("lbmc"))
+                insert.text(c + 1, sale);
+            else if (col == QLatin1String("pxxh"))
+                insert.integer(c + 1, 1);
+            else if (col == QLatin1String("rq") || col == QLatin1String("dysj"))
+                insert.text(c + 1, "2027-01-20 00:00:00");
+            else
+                insert.num(c + 1, 1.5);
+        }
+        insert.run();
+        const qint64 iid = sqlite3_last_insert_rowid(h);
+        markUsed.text(1, no).text(2, sale).run();
+        counter.integer(1, serial).text(2, sale).run();
+        maxSerial.text(1, sale).run();
+        // Only rows whose number changes are written.
+        std::vector<std::pair<qint64, qint64>> rows;
+        readSequence.run([&rows](sqlite3_stmt *s) {
+            rows.emplace_back(sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 0));
+        });
+        std::sort(rows.begin(), rows.end());
+        qint64 position = 0;
+        for (const auto &[id, pxxh] : rows)
+            if (++position != pxxh)
+                renumber.integer(1, position).integer(2, id).run();
+        rawExec(h, "COMMIT");
+        if (i >= 0)
+            f.add(t.nsecsElapsed());
+        o.w.db().exec(QStringLiteral("delete from p_orderd where iid= :i"), {{"i", iid}});
+    }
+    return f;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -172,16 +333,23 @@ int main(int argc, char **argv)
             out() << "\n== " << w.dm->P_OrderDADS->rowCount() << " current receipts, "
                   << o.accounts.size() << " customers; " << opt.rounds << " rounds of " << opt.reps
                   << " (floor, then program)" << Qt::endl;
-            Comparison save{"new-save as the button runs it (list + grid)"};
+            Comparison save{"new-save as the button runs it (list model + grid)"};
+            Comparison savePainted{"  the same until the window has repainted"};
+            Comparison saveRaw{"  its statements alone, on the program's connection"};
             Comparison modify{"modify-save (list + grid; floor: none)"};
             Comparison look{"customer lookup 'zs'"};
             Comparison fill{"start-reading fill"};
             int rows = 0;
+            Figure gauge;
             for (int round = 0; round < opt.rounds; ++round) {
                 const QMap<QString, double> fl =
-                    runFloor(opt.floor, office, "save,lookup,start", opt.reps);
-                save.round(newSave(o, opt.reps).median(),
-                           fl.value("1c as 1b, (pxxh,iid) from index on pxxh TOTAL"));
+                    runFloor(opt.floor, office, "open,save,lookup,start", opt.reps);
+                gauge.addUs(fl.value("6 open+key+first statement"));
+                Figure painted;
+                const double floorSave = fl.value("1c as 1b, (pxxh,iid) from index on pxxh TOTAL");
+                save.round(newSave(o, opt.reps, &painted).median(), floorSave);
+                savePainted.round(painted.median(), floorSave);
+                saveRaw.round(rawNewSave(o, opt.reps).median(), floorSave);
                 modify.round(modifySave(o, opt.reps).median(), 0);
                 look.round(lookup(o, opt.reps, &rows).median(),
                            fl.value("2 lookup ranges + LIKE..ESCAPE filter"));
@@ -189,10 +357,14 @@ int main(int argc, char **argv)
                            fl.value("3 start-reading fill (both queries)"));
             }
             save.print();
+            savePainted.print();
+            saveRaw.print();
             modify.print();
             look.print();
             out() << "  (" << rows << " customers found)" << Qt::endl;
             fill.print();
+            out() << "speed gauge: the floor's open (key derivation) " << gauge.median() / 1000.0
+                  << " ms (about 26 ms on an idle machine)" << Qt::endl;
             out() << "peak memory: with the login " << loginPeak << " MiB, since the start-up "
                   << "(saves, lookups) " << peakMemoryMiB() << " MiB" << Qt::endl;
             saveMedians << save.program.median();
