@@ -3,9 +3,9 @@
 #include "core/ini_file.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <cmath>
-#include <QFileInfo>
 
 namespace {
 TGlobal *g_instance = nullptr;
@@ -92,8 +92,7 @@ QPointF TGlobal::printerOffset(const QString &printer) const
 {
     TIniFile ini(m_path);
     ini.load();
-    const QStringList parts =
-        ini.value(kOffsetSection, offsetKey(printer), QString()).split(u',');
+    const QStringList parts = ini.value(kOffsetSection, offsetKey(printer), QString()).split(u',');
     if (parts.size() != 2)
         return {};
     bool okX = false, okY = false;

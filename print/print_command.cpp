@@ -56,7 +56,7 @@ void previewStagedRows(TDemoDM &dm, const QString &templatePath, const TGlobal *
     // Loaded before the preview opens, so a broken file is reported instead of an empty page.
     TReportTemplate tpl = TReportTemplate::load(templatePath, stagingColumns());
     QList<TReportRow> rows = stagedRows(dm);
-    TUi::get().printPreview(QStringLiteral("打印预览"),
-                            reportRenderFunction(std::move(tpl), std::move(rows),
-                                                 printerOffsetOf(settings)));
+    TUi::get().printPreview(
+        QStringLiteral("打印预览"),
+        reportRenderFunction(std::move(tpl), std::move(rows), printerOffsetOf(settings)));
 }

@@ -132,8 +132,8 @@ public:
             p->setPen(QPen(m_item.kind == TReportItem::Kind::Field ? QColor(70, 130, 220, 160)
                                                                    : QColor(150, 150, 150, 160),
                            0, Qt::DotLine));
-            p->setBrush(m_item.kind == TReportItem::Kind::Field ? QColor(70, 130, 220, 25)
-                                                                : Qt::NoBrush);
+            p->setBrush(m_item.kind == TReportItem::Kind::Field ? QBrush(QColor(70, 130, 220, 25))
+                                                                : QBrush(Qt::NoBrush));
             p->drawRect(r);
             p->save();
             p->scale(1 / kTextUnit, 1 / kTextUnit);
@@ -359,7 +359,7 @@ TTemplateDesigner::TTemplateDesigner(const QString &templatePath, QList<TReportR
       m_background(TTemplateBackground::load(templatePath))
 {
     setObjectName(QStringLiteral("TTemplateDesigner"));
-    setWindowTitle(QStringLiteral("修改单据模版 - %1")
+    setWindowTitle(QStringLiteral("修改单据模版 - %1[*]")
                        .arg(QDir::toNativeSeparators(QFileInfo(templatePath).fileName())));
     buildUi();
     connect(m_doc, &TTemplateDocument::changed, this, [this] {
@@ -377,7 +377,13 @@ TTemplateDesigner::TTemplateDesigner(const QString &templatePath, QList<TReportR
     m_view->setFocus();
 }
 
-TTemplateDesigner::~TTemplateDesigner() = default;
+TTemplateDesigner::~TTemplateDesigner()
+{
+    // The scene tells of its items' selection while it is torn down: nobody listens then.
+    m_scene->disconnect(this);
+    m_doc->disconnect(this);
+    m_doc->undoStack()->disconnect(this);
+}
 
 void TTemplateDesigner::buildUi()
 {
@@ -589,8 +595,8 @@ void TTemplateDesigner::buildUi()
     bgForm->addRow(m_showBg);
     m_bgX = mmBox("backgroundX", -1000);
     m_bgY = mmBox("backgroundY", -1000);
-    bgForm->addRow(QStringLiteral("背景左移 X"), m_bgX);
-    bgForm->addRow(QStringLiteral("背景下移 Y"), m_bgY);
+    bgForm->addRow(QStringLiteral("背景偏移 X"), m_bgX);
+    bgForm->addRow(QStringLiteral("背景偏移 Y"), m_bgY);
     bgForm->addRow(new QLabel(QStringLiteral("Alt+方向键移动背景"), bg));
     connect(m_showBg, &QCheckBox::toggled, this, [this](bool on) {
         if (m_updating)

@@ -40,8 +40,7 @@ void installPrinterNames()
             return QString();
         const auto &printer = static_cast<const QPrinter &>(device);
         // A PDF written from the preview is a file, not the paper of a printer.
-        return printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName()
-                                                                : QString();
+        return printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName() : QString();
     });
 }
 

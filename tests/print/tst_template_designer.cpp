@@ -11,13 +11,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDoubleSpinBox>
-#include <QLineEdit>
+#include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -107,7 +109,8 @@ private slots:
             QVERIFY(title.isEmpty());
         } else {
             QVERIFY(ui.messages.isEmpty());
-            QVERIFY2(title.endsWith(u' ' + opened), qPrintable(title));
+            QVERIFY2(title.remove(QStringLiteral("[*]")).endsWith(u' ' + opened),
+                     qPrintable(title));
         }
     }
 
@@ -235,6 +238,29 @@ private slots:
         QCOMPARE(readFile(path), tpl);
         TTemplateDesigner again(path, {}, nullptr);
         QVERIFY(!again.view()->background.isNull());
+    }
+
+    // The calibration dialog keeps each printer's offset in the settings and prints its page.
+    void calibrationDialog()
+    {
+        QTemporaryDir dir;
+        TGlobal settings(dir.filePath(QStringLiteral("heqi.ini")));
+        FakeUi ui;
+        ui.previewPdf = dir.filePath(QStringLiteral("calibration.pdf"));
+        const TReportTemplate paper =
+            TReportTemplate::load(QFINDTESTDATA(QStringLiteral("../../report/st.rmf")));
+        TPrinterCalibration dlg(settings, paper);
+        dlg.printer->setCurrentText(QStringLiteral("柜台打印机"));
+        dlg.offsetX->setValue(-1.5);
+        dlg.offsetY->setValue(2);
+        dlg.findChild<QPushButton *>(QStringLiteral("printCalibration"))->click();
+        QCOMPARE(ui.previews, 1);
+        QVERIFY(QFileInfo(ui.previewPdf).size() > 0);
+        QCOMPARE(settings.printerOffset(QStringLiteral("柜台打印机")), QPointF(-1.5, 2));
+        dlg.printer->setCurrentText(QStringLiteral("另一台"));
+        QCOMPARE(dlg.offsetX->value(), 0.0);
+        dlg.printer->setCurrentText(QStringLiteral("柜台打印机"));
+        QCOMPARE(dlg.offsetX->value(), -1.5);
     }
 
     // Closing with unsaved changes asks; No leaves the file as it was.
