@@ -150,6 +150,48 @@ private slots:
         QCOMPARE(doc->item(i), was);
     }
 
+    // Dragging an item with the mouse moves it, snapped to half millimetres; dragging its corner
+    // handle resizes it.
+    void mouseMovesAndResizes()
+    {
+        QTemporaryDir dir;
+        const QString path = copyTemplate(dir.path(), QStringLiteral("st.rmf"));
+        FakeUi ui;
+        TTemplateDesigner d(path, {}, nullptr);
+        d.resize(1200, 800);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.setZoom(2);
+        TTemplateDocument *doc = d.document();
+        const int i = indexOfText(*doc, QStringLiteral("[bhmc]"));
+        const TReportItem was = doc->item(i);
+        const QMarginsF m = doc->reportTemplate().margins;
+        QGraphicsView *view = d.view();
+        const auto at = [&](double xMm, double yMm) {
+            return view->mapFromScene(QPointF(m.left() + xMm, m.top() + yMm));
+        };
+        view->ensureVisible(QRectF(m.left() + was.x, m.top() + was.y, was.w + 20, was.h + 20));
+        const QPoint from = at(was.x + 2, was.y + was.h / 2);
+        const QPoint to = at(was.x + 12, was.y + was.h / 2 + 3);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(view->viewport(), (from + to) / 2);
+        QTest::mouseMove(view->viewport(), to);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+        QTRY_COMPARE(doc->item(i).x, was.x + 10);
+        QCOMPARE(doc->item(i).y, was.y + 3);
+        QCOMPARE(d.selectedItems(), QList<int>{i});
+
+        const TReportItem moved = doc->item(i);
+        const QPoint corner = at(moved.x + moved.w - 0.2, moved.y + moved.h - 0.2);
+        const QPoint wider = at(moved.x + moved.w + 6, moved.y + moved.h + 2);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, corner);
+        QTest::mouseMove(view->viewport(), wider);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, wider);
+        QTRY_COMPARE(doc->item(i).w, moved.w + 6);
+        QCOMPARE(doc->item(i).h, moved.h + 2);
+        QCOMPARE(doc->item(i).x, moved.x);
+    }
+
     // The property panel edits the selected item; a field must name a staging column.
     void propertiesEditItem()
     {
