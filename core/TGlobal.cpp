@@ -4,11 +4,22 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
+#include <cmath>
 
 namespace {
 TGlobal *g_instance = nullptr;
 const QString kReadSection = QStringLiteral("judge");
 const QString kWriteSection = QStringLiteral("Judge");
+const QString kOffsetSection = QStringLiteral("PrinterOffset");
+
+// A printer's name as an INI key: "=" would end the key, blanks around it are dropped.
+QString offsetKey(const QString &printer)
+{
+    QString key = printer.trimmed();
+    key.replace(u'=', u'_');
+    return key.isEmpty() ? QStringLiteral("_") : key;
+}
 } // namespace
 
 // In the order in which they are read and written.
@@ -70,4 +81,34 @@ TGlobal &TGlobal::instance()
 void TGlobal::setInstance(TGlobal *g)
 {
     g_instance = g;
+}
+
+bool TGlobal::hasInstance()
+{
+    return g_instance != nullptr;
+}
+
+QPointF TGlobal::printerOffset(const QString &printer) const
+{
+    TIniFile ini(m_path);
+    ini.load();
+    const QStringList parts = ini.value(kOffsetSection, offsetKey(printer), QString()).split(u',');
+    if (parts.size() != 2)
+        return {};
+    bool okX = false, okY = false;
+    const double x = parts.at(0).trimmed().toDouble(&okX);
+    const double y = parts.at(1).trimmed().toDouble(&okY);
+    // A hand-edited absurd value would move the print off the paper: ignore it.
+    if (!okX || !okY || std::abs(x) > 100 || std::abs(y) > 100)
+        return {};
+    return {x, y};
+}
+
+void TGlobal::setPrinterOffset(const QString &printer, QPointF mm) const
+{
+    TIniFile ini(m_path);
+    ini.load();
+    ini.setValue(kOffsetSection, offsetKey(printer),
+                 QString::number(mm.x(), 'g', 6) + u',' + QString::number(mm.y(), 'g', 6));
+    ini.save();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointF>
 #include <QString>
 
 // The program's remembered defaults, kept in an INI file beside the program. Read when
@@ -21,6 +22,14 @@ public:
 
     static TGlobal &instance();          // the one process-wide object
     static void setInstance(TGlobal *g); // set by the program entry and by tests
+    static bool hasInstance();
+
+    // How far a printer feeds the paper off: millimetres added to every printed position.
+    // Kept in the section [PrinterOffset] under the printer's name, read from the file each
+    // time; (0, 0) for a printer without an entry or an unreadable value.
+    QPointF printerOffset(const QString &printer) const;
+    // Writes the offset into the file at once; throws TIniWriteError.
+    void setPrinterOffset(const QString &printer, QPointF mm) const;
 
     QString str_zg;   // carried along, no use
     QString str_kj;   // carried along, no use

@@ -6,6 +6,7 @@
 #include "db/database.h"
 #include "db/query_model.h"
 #include "print/print_staging.h"
+#include "print/printer_offset.h"
 #include "print/report_renderer.h"
 
 #include <QDir>
@@ -46,15 +47,16 @@ TPrintResult printReceipt(TDemoDM &dm, const TGlobal &settings, const QString &p
         TUi::get().message(QStringLiteral("报表模板没有找到！"));
         return TPrintResult::NoTemplate;
     }
-    previewStagedRows(dm, path);
+    previewStagedRows(dm, path, &settings);
     return TPrintResult::Printed;
 }
 
-void previewStagedRows(TDemoDM &dm, const QString &templatePath)
+void previewStagedRows(TDemoDM &dm, const QString &templatePath, const TGlobal *settings)
 {
     // Loaded before the preview opens, so a broken file is reported instead of an empty page.
     TReportTemplate tpl = TReportTemplate::load(templatePath, stagingColumns());
     QList<TReportRow> rows = stagedRows(dm);
-    TUi::get().printPreview(QStringLiteral("打印预览"),
-                            reportRenderFunction(std::move(tpl), std::move(rows)));
+    TUi::get().printPreview(
+        QStringLiteral("打印预览"),
+        reportRenderFunction(std::move(tpl), std::move(rows), printerOffsetOf(settings)));
 }

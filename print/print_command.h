@@ -26,4 +26,5 @@ TPrintResult printReceipt(TDemoDM &dm, const TGlobal &settings, const QString &p
 
 // Shows the rows now staged through the template file in the preview (modal). Throws
 // TReportTemplateError for a broken template. Shared by every command that prints staged rows.
-void previewStagedRows(TDemoDM &dm, const QString &templatePath);
+// Each printer's feed offset comes from settings (the process-wide settings when null).
+void previewStagedRows(TDemoDM &dm, const QString &templatePath, const TGlobal *settings = nullptr);

@@ -86,7 +86,8 @@ int TReportRenderer::pageCount(const QPagedPaintDevice &device, qsizetype rowCou
     return int((rowCount + per - 1) / per);
 }
 
-bool TReportRenderer::render(QPagedPaintDevice &device, const QList<TReportRow> &rows) const
+bool TReportRenderer::render(QPagedPaintDevice &device, const QList<TReportRow> &rows,
+                             QPointF offsetMm) const
 {
     const int per = bandsPerPage(device);
     const QMarginsF m = device.pageLayout().margins(QPageLayout::Millimeter);
@@ -98,8 +99,8 @@ bool TReportRenderer::render(QPagedPaintDevice &device, const QList<TReportRow> 
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (i > 0 && i % per == 0)
             device.newPage();
-        const double top = m.top() + double(i % per) * m_template.bandHeight;
-        drawBand(p, device, m.left(), top, rows.at(i));
+        const double top = m.top() + double(i % per) * m_template.bandHeight + offsetMm.y();
+        drawBand(p, device, m.left() + offsetMm.x(), top, rows.at(i));
     }
     p.end();
     return true;
@@ -161,16 +162,18 @@ void TReportRenderer::drawBand(QPainter &p, const QPagedPaintDevice &device, dou
     }
 }
 
-std::function<void(QPagedPaintDevice &)> reportRenderFunction(TReportTemplate tpl,
-                                                              QList<TReportRow> rows)
+std::function<void(QPagedPaintDevice &)>
+reportRenderFunction(TReportTemplate tpl, QList<TReportRow> rows,
+                     std::function<QPointF(const QPagedPaintDevice &)> offsetOf)
 {
     auto renderer = std::make_shared<const TReportRenderer>(std::move(tpl));
     auto laidOut = std::make_shared<const QPagedPaintDevice *>(nullptr);
-    return [renderer, laidOut, rows = std::move(rows)](QPagedPaintDevice &device) {
+    return [renderer, laidOut, rows = std::move(rows),
+            offsetOf = std::move(offsetOf)](QPagedPaintDevice &device) {
         if (*laidOut != &device) {
             renderer->applyPageLayout(device);
             *laidOut = &device;
         }
-        renderer->render(device, rows);
+        renderer->render(device, rows, offsetOf ? offsetOf(device) : QPointF());
     };
 }

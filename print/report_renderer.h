@@ -31,8 +31,10 @@ public:
     int pageCount(const QPagedPaintDevice &device, qsizetype rowCount) const;
 
     // Draws every row, using the device's current page layout. No row gives one empty page.
+    // offsetMm moves everything drawn (the printer's feed offset); the template stays as it is.
     // False when the device cannot be painted on (the painter did not start).
-    bool render(QPagedPaintDevice &device, const QList<TReportRow> &rows) const;
+    bool render(QPagedPaintDevice &device, const QList<TReportRow> &rows,
+                QPointF offsetMm = {}) const;
 
 private:
     void drawBand(QPainter &p, const QPagedPaintDevice &device, double leftMm, double topMm,
@@ -43,6 +45,8 @@ private:
 
 // A render function for the preview: the template's page layout is applied the first time a
 // device is seen, so that what the operator changes in page set-up (paper, margins, printer)
-// holds on every later redraw of the same device.
-std::function<void(QPagedPaintDevice &)> reportRenderFunction(TReportTemplate tpl,
-                                                              QList<TReportRow> rows);
+// holds on every later redraw of the same device. offsetOf gives the feed offset of the device's
+// printer at the moment of drawing (none when not given).
+std::function<void(QPagedPaintDevice &)>
+reportRenderFunction(TReportTemplate tpl, QList<TReportRow> rows,
+                     std::function<QPointF(const QPagedPaintDevice &)> offsetOf = {});

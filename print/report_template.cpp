@@ -431,3 +431,11 @@ QString TReportTemplate::expand(const QString &text, const TReportRow &row)
     out += QStringView(text).mid(last);
     return out;
 }
+
+void writeTemplateFile(const QString &path, const QByteArray &data)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
+        throw TReportTemplateError(QStringLiteral("报表模板“%1”无法保存：%2")
+                                       .arg(QFileInfo(path).filePath(), f.errorString()));
+}

@@ -95,3 +95,7 @@ public:
     // The text with every [column] replaced from row; a column the row lacks gives empty text.
     static QString expand(const QString &text, const TReportRow &row);
 };
+
+// Writes a template file's bytes through a temporary file renamed into place, so a failed
+// write keeps the old file whole. Throws TReportTemplateError.
+void writeTemplateFile(const QString &path, const QByteArray &data);

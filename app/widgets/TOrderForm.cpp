@@ -23,6 +23,7 @@
 #include "master/widgets/TMasterPage.h"
 #include "print/print_command.h"
 #include "print/print_options.h"
+#include "print/widgets/TTemplateDesigner.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -110,6 +111,8 @@ TOrderForm::TOrderForm(TGlobal &settings, TDemoDM &dm, QWidget *parent)
             &TOrderForm::SpeedButton27Click);
     connect(TabSheet4->SpeedButton28, &QPushButton::clicked, this,
             &TOrderForm::SpeedButton28Click);
+    connect(TabSheet4->SpeedButton35, &QPushButton::clicked, this,
+            [this] { SpeedButton35Click(this, m_dm, m_settings); });
 }
 
 bool TOrderForm::FormShow()

@@ -1,6 +1,7 @@
 #include "print/widgets/report_preview.h"
 
 #include "core/TUi.h"
+#include "print/printer_offset.h"
 
 #include <QAction>
 #include <QDir>
@@ -32,9 +33,21 @@ void exportPdf(QPrinter &printer, const QString &fileName,
 
 } // namespace
 
+void installPrinterNames()
+{
+    setPrinterNameOf([](const QPagedPaintDevice &device) {
+        if (device.devType() != QInternal::Printer)
+            return QString();
+        const auto &printer = static_cast<const QPrinter &>(device);
+        // A PDF written from the preview is a file, not the paper of a printer.
+        return printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName() : QString();
+    });
+}
+
 void showReportPreview(QWidget *parent, const QString &title,
                        const std::function<void(QPagedPaintDevice &)> &render)
 {
+    installPrinterNames();
     QPrinter printer(QPrinter::HighResolution);
     printer.setCollateCopies(false);
     printer.setDocName(title);

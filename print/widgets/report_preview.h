@@ -12,3 +12,7 @@ class QWidget;
 // closed.
 void showReportPreview(QWidget *parent, const QString &title,
                        const std::function<void(QPagedPaintDevice &)> &render);
+
+// Tells the print logic which printer a QPrinter device is (for the printers' feed offsets).
+// showReportPreview does it itself.
+void installPrinterNames();
