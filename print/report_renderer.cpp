@@ -59,9 +59,10 @@ constexpr double kMinPointSize = 3;
 
 // Lays text out in lines no wider than width (device pixels), breaking between words or, in a
 // run without breaks (Chinese), anywhere. Returns the height of the lines.
-double layOut(QTextLayout &layout, const QFont &font, double width)
+double layOut(QTextLayout &layout, const QFont &font, const QPaintDevice &device, double width)
 {
-    layout.setFont(font);
+    // Metrics of the device the lines are drawn on (a printer's resolution, not the screen's).
+    layout.setFont(QFont(font, &device));
     layout.beginLayout();
     double y = 0;
     for (;;) {
@@ -103,13 +104,13 @@ void drawBoxText(QPainter &p, const QPaintDevice &device, const QRectF &box, dou
     layout.setTextOption(option);
     const double room = box.height() + growPx;
     double size = full;
-    double height = layOut(layout, font, box.width());
+    double height = layOut(layout, font, device, box.width());
     if (height > room) {
         // The largest size whose wrapped lines fit the room.
         double lo = kMinPointSize, hi = full;
         for (int i = 0; i < 14; ++i) {
             const double mid = (lo + hi) / 2;
-            if (layOut(layout, sized(font, mid), box.width()) <= room)
+            if (layOut(layout, sized(font, mid), device, box.width()) <= room)
                 lo = mid;
             else
                 hi = mid;
@@ -122,7 +123,7 @@ void drawBoxText(QPainter &p, const QPaintDevice &device, const QRectF &box, dou
             p.drawText(box, int(align) | Qt::TextSingleLine | Qt::TextDontClip, text);
             return;
         }
-        height = layOut(layout, sized(font, size), box.width());
+        height = layOut(layout, sized(font, size), device, box.width());
     }
     double top = box.top();
     if (height < box.height()) {

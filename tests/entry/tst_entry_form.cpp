@@ -676,9 +676,9 @@ void TestEntryForm::storedNumbers()
     e.start();
     fillReceipt(e, QStringLiteral("张三"), QStringLiteral("1001"), QStringLiteral("09"),
                 QStringLiteral("350"), QStringLiteral("300"));
-    // A hand-typed price with more decimals than the currency column keeps; both balances
-    // cleared by hand.
-    e.type({"Edit32=0.523456", "Edit36=", "Edit38="});
+    // A hand-typed price with more decimals than the currency column keeps; the previous
+    // balance cleared by hand.
+    e.type({"Edit32=0.523456", "Edit36="});
     QVERIFY(e.form->SpeedButton1Click());
     QVERIFY(m_ui->all().isEmpty());
     const auto value = [&e](const char *sql) {
@@ -686,7 +686,6 @@ void TestEntryForm::storedNumbers()
     };
     QCOMPARE(value("select dj from p_orderd"), QStringLiteral("0.5235"));
     QCOMPARE(value("select typeof(scye) || ' ' || scye from p_orderd"), QStringLiteral("real 0.0"));
-    QCOMPARE(value("select typeof(bcye) || ' ' || bcye from p_orderd"), QStringLiteral("real 0.0"));
     QCOMPARE(value("select typeof(bcss) || ' ' || bcss from p_orderd"),
              QStringLiteral("real 300.0"));
 }

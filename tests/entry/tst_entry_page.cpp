@@ -638,7 +638,7 @@ void TestEntryPage::commandKeysFromEveryField()
     QWidget *w = win.w(F::fieldIndex(field));
     w->setFocus();
     QTest::keyClick(w, Qt::Key(key), Qt::ControlModifier);
-    QCOMPARE(clicked.size(), 1);
+    QTRY_COMPARE(clicked.size(), 1); // a shortcut clicks the button a moment later
 }
 
 void TestEntryPage::payeeIsRemembered()

@@ -135,6 +135,26 @@ private:
         return QString::fromUtf8(p.readAllStandardOutput());
     }
 
+    // The smallest height (points) of the PDF's words that are pieces of text: how small the
+    // text was set.
+    static double smallestWordHeight(const QString &pdf, const QString &text)
+    {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        p.waitForFinished(60000);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        static const QRegularExpression word(QStringLiteral(
+            "<word xMin=\"[\\d.]+\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"([\\d.]+)\">"
+            "([^<]+)</word>"));
+        double smallest = 1e9;
+        for (auto it = word.globalMatch(out); it.hasNext();) {
+            const auto m = it.next();
+            if (m.captured(3).size() >= 2 && text.contains(m.captured(3)))
+                smallest = std::min(smallest, m.captured(2).toDouble() - m.captured(1).toDouble());
+        }
+        return smallest;
+    }
+
     static int pdfPages(const QString &pdf)
     {
         QProcess p;
@@ -513,8 +533,8 @@ private slots:
     void longTextsPrintWhole()
     {
         QFETCH(QString, strptdy);
-        const QString address = QStringLiteral("禾启省禾启市高新技术产业开发区幸福大道东段"
-                                               "一百二十八号幸福家园东区3栋2单元401室");
+        const QString address = QStringLiteral("禾启市高新技术产业开发区幸福大道东段"
+                                               "一百二十八号幸福家园东苑区3栋2单元401室");
         QCOMPARE(address.size(), 40);
         const QString name = QStringLiteral("禾启市第一人民医院后勤服务中心职工宿舍");
         Office o;
@@ -530,6 +550,9 @@ private slots:
         for (const QString &t :
              {address, name, QStringLiteral("12.35"), QStringLiteral("壹拾贰元叁角伍分")})
             QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" missing in:\n") + text));
+        // Wrapped, the address stays readable (a single shrunk line would be about 2.5 pt).
+        const double height = smallestWordHeight(o.ui.previewPdf, address);
+        QVERIFY2(height >= 4.5 && height < 100, qPrintable(QString::number(height)));
     }
 
     void secondRowGivesSecondReceipt_data()

@@ -139,6 +139,7 @@ private slots:
         text.font = TReportFont{QStringLiteral("宋体"), 14, false};
         text.align = Qt::AlignRight | Qt::AlignBottom;
         text.wordWrap = true;
+        text.grow = 12.5;
         TReportItem line;
         line.kind = TReportItem::Kind::Line;
         line.x = -5;
