@@ -5,9 +5,16 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
-tools/build.sh heqi_receipt heqi_createdb program_files
 prog="$PWD/program"
-cmake --install build --prefix "$prog" >/dev/null
+stamp=build/.program-installed
+# On a built tree where nothing changed since the last install, go straight to the program.
+if [ ! -f "$stamp" ] || [ ! -x "$prog/heqi_receipt" ] ||
+   [ -n "$(find . \( -path ./build -o -path ./program -o -path ./.git \) -prune -o \
+           -newer "$stamp" -print -quit)" ]; then
+  tools/build.sh heqi_receipt heqi_createdb program_files
+  cmake --install build --prefix "$prog" >/dev/null
+  touch "$stamp"
+fi
 [ -f "$prog/vyqDemo.mdb" ] || "$prog/heqi_createdb"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: starting on a virtual display (xvfb-run)."
