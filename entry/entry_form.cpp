@@ -48,11 +48,13 @@ bool digitsOnly(const QString &text)
 TReceiptRow receiptRow(TEntryFields &f, bool rewrite, const QDateTime &rq, const QDateTime &now)
 {
     const auto number = [&f](F::Field field) { return numtext::toDouble(f.text(field)); };
-    // Balances were always stored as typed; a text that is not a number must not reach them.
-    const auto numberText = [&f](F::Field field) {
+    // Balances are stored as typed; a text that is not a number must not reach them, and a
+    // cleared one is stored as 0, never as an empty text in a number column.
+    const auto numberText = [&f](F::Field field) -> QVariant {
         const QString t = f.text(field);
-        if (!t.isEmpty())
-            numtext::toDouble(t);
+        if (t.isEmpty())
+            return 0.0;
+        numtext::toDouble(t);
         return t;
     };
     TReceiptRow r;
@@ -238,8 +240,7 @@ void TEntryForm::Edit20Enter()
 
 bool TEntryForm::cbyfExit()
 {
-    const QString month = text(F::cbyf);
-    if (month.isEmpty() || month.size() == 2)
+    if (monthTextOk(text(F::cbyf)))
         return true;
     TUi::get().message(QStringLiteral("电费月份格式不对长度应为2位比如01"));
     emit focusRequested(F::cbyf);
@@ -459,14 +460,28 @@ bool TEntryForm::save(Kind kind)
         return false;
     }
 
-    emit printSerialChanged(serial);
-    setText(F::Edit3, nextSerial);
-    afterSave(kind, serial, inserted, changed);
+    // The list shows what the database now holds before anything else can fail; should a
+    // later step fail after all, the list is read again whole, and the error still shown.
+    try {
+        refreshCurrentList(inserted, changed);
+    } catch (...) {
+        m_dm.P_OrderDADS->open(currentListSql());
+    }
+    try {
+        emit printSerialChanged(serial);
+        setText(F::Edit3, nextSerial);
+        afterSave(kind, serial);
+    } catch (...) {
+        try {
+            m_dm.P_OrderDADS->open(currentListSql());
+        } catch (...) {
+        }
+        throw;
+    }
     return true;
 }
 
-void TEntryForm::afterSave(Kind kind, const QString &storedSerial, const QList<qint64> &inserted,
-                           const QList<qint64> &changed)
+void TEntryForm::afterSave(Kind kind, const QString &storedSerial)
 {
     reloadPayees();
     if (kind == Kind::New && m_settings.strdyf == QLatin1String("Y")) {
@@ -482,7 +497,6 @@ void TEntryForm::afterSave(Kind kind, const QString &storedSerial, const QList<q
             return; // told why; the receipt stays stored and the form as it is
         clearLookupMode();
     }
-    refreshCurrentList(inserted, changed);
     clearAfterSave();
     if (kind == Kind::New) {
         // The lookups read their data sets again when they next drop down without a search:

@@ -61,6 +61,8 @@ public:
     // Leaving 电费月份: false (after the message, the focus asked back) when the month is not
     // empty and not two characters long.
     bool cbyfExit();
+    // The month check's rule: empty, or two characters.
+    static bool monthTextOk(const QString &month) { return month.isEmpty() || month.size() == 2; }
 
     // ---- the buttons
     bool SpeedButton1Click();  // 新增保存: true when the receipt was stored
@@ -92,8 +94,7 @@ private:
     enum class Kind { New, Modify };
     bool save(Kind kind);
     bool refuse(const Check &check);
-    void afterSave(Kind kind, const QString &storedSerial, const QList<qint64> &inserted,
-                   const QList<qint64> &changed);
+    void afterSave(Kind kind, const QString &storedSerial);
     void clearAfterSave();
     void refreshCurrentList(const QList<qint64> &inserted, const QList<qint64> &changed);
     void setText(TEntryFields::Field f, const QString &text) { m_fields.setText(f, text); }

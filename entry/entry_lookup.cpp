@@ -119,10 +119,12 @@ struct Latest {
 std::optional<Latest> latest(db::Database &db, const QString &table, const QString &bhh,
                              const QString &nf, const QString &yf)
 {
-    // The last qualifying receipt in insertion order.
+    // The last receipt of an earlier period (year, then month), in insertion order. The
+    // period is compared as a pair, so January follows last December; "nf<= :nf" keeps the
+    // range on the (bhh, nf, yf) index.
     db::Statement st(db, QStringLiteral("select nf,yf,bccjd,bcye from ") + table +
-                             QStringLiteral(" where bhh= :bhh and nf<= :nf and yf< :yf "
-                                            "order by iid desc limit 1"));
+                             QStringLiteral(" where bhh= :bhh and nf<= :nf and "
+                                            "(nf< :nf or yf< :yf) order by iid desc limit 1"));
     st.bind(QStringLiteral("bhh"), bhh)
         .bind(QStringLiteral("nf"), nf)
         .bind(QStringLiteral("yf"), yf);

@@ -53,8 +53,10 @@ const QStringList &keptOnRewrite()
 
 void bindColumn(db::Statement &st, const QString &column, const QVariant &value)
 {
-    // Currency keeps four decimals, as the column type of the amount always did.
-    if (column == QLatin1String("cost") && value.typeId() == QMetaType::Double)
+    // Currency columns (the amount and the unit price) keep four decimals, as their column
+    // type always did.
+    if ((column == QLatin1String("cost") || column == QLatin1String("dj")) &&
+        value.typeId() == QMetaType::Double)
         st.bindCurrency(column, value.toDouble());
     else
         st.bind(column, value);

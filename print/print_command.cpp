@@ -56,7 +56,16 @@ void previewStagedRows(TDemoDM &dm, const QString &templatePath, const TGlobal *
     // Loaded before the preview opens, so a broken file is reported instead of an empty page.
     TReportTemplate tpl = TReportTemplate::load(templatePath, stagingColumns());
     QList<TReportRow> rows = stagedRows(dm);
+    // The document is named after its receipts (a batch: the first and the last number); the
+    // preview offers that name for the PDF export.
+    QString title = QStringLiteral("打印预览");
+    if (!rows.isEmpty()) {
+        const QString first = rows.first().value(QStringLiteral("sjxh"));
+        const QString last = rows.last().value(QStringLiteral("sjxh"));
+        title += QStringLiteral(" - 收据_") + first;
+        if (last != first)
+            title += u'-' + last;
+    }
     TUi::get().printPreview(
-        QStringLiteral("打印预览"),
-        reportRenderFunction(std::move(tpl), std::move(rows), printerOffsetOf(settings)));
+        title, reportRenderFunction(std::move(tpl), std::move(rows), printerOffsetOf(settings)));
 }

@@ -144,7 +144,8 @@ QStringList stagingValues(const TSourceRow &row, const QString &unitText)
         asText(row(QStringLiteral("khyh"))),
         asText(row(QStringLiteral("yhzh"))),
         asText(row(QStringLiteral("qt"))),
-        capitalAmount(asText(cost)),
+        // Worded from the figures as printed (rounded to fen), so both lines always agree.
+        capitalAmount(twoDecimals(cost)),
         asText(row(QStringLiteral("dw"))),
         unitText,
         tierText(row(QStringLiteral("cjdl1"))),

@@ -6,6 +6,8 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPen>
+#include <QTextLayout>
+#include <QTextOption>
 #include <cmath>
 #include <memory>
 
@@ -51,9 +53,87 @@ private:
     QPointF m_origin;
 };
 
-// A single-line text wider than its box is set smaller, down to this share of its size,
-// before the box clips it.
-constexpr double kMinShrink = 0.6;
+// The smallest size a text is shrunk to (points); below it a text is drawn at this size,
+// running past its box rather than losing characters.
+constexpr double kMinPointSize = 3;
+
+// Lays text out in lines no wider than width (device pixels), breaking between words or, in a
+// run without breaks (Chinese), anywhere. Returns the height of the lines.
+double layOut(QTextLayout &layout, const QFont &font, const QPaintDevice &device, double width)
+{
+    // Metrics of the device the lines are drawn on (a printer's resolution, not the screen's).
+    layout.setFont(QFont(font, &device));
+    layout.beginLayout();
+    double y = 0;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y;
+}
+
+QFont sized(QFont font, double points)
+{
+    font.setPointSizeF(points);
+    return font;
+}
+
+// Draws a text into its box so that every character is on the paper: on one line when it
+// fits; otherwise wrapped within the box's width, using the room below the box the template
+// allows (grow); set smaller only where neither is enough, to whichever of one shrunk line
+// and shrunk wrapped lines keeps the text larger.
+void drawBoxText(QPainter &p, const QPaintDevice &device, const QRectF &box, double growPx,
+                 const QFont &font, Qt::Alignment align, const QString &text)
+{
+    const double full = font.pointSizeF();
+    const double wide = QFontMetricsF(font, &device).horizontalAdvance(text);
+    const bool oneLine = !text.contains(u'\n');
+    if (oneLine && wide <= box.width()) {
+        p.setFont(font);
+        p.drawText(box, int(align) | Qt::TextSingleLine, text);
+        return;
+    }
+    QTextOption option(align & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTextLayout layout(text, font, &device);
+    layout.setTextOption(option);
+    const double room = box.height() + growPx;
+    double size = full;
+    double height = layOut(layout, font, device, box.width());
+    if (height > room) {
+        // The largest size whose wrapped lines fit the room.
+        double lo = kMinPointSize, hi = full;
+        for (int i = 0; i < 14; ++i) {
+            const double mid = (lo + hi) / 2;
+            if (layOut(layout, sized(font, mid), device, box.width()) <= room)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        size = lo;
+        const double lineSize = oneLine ? full * box.width() / wide : 0;
+        if (lineSize > size && lineSize >= kMinPointSize &&
+            QFontMetricsF(sized(font, lineSize), &device).height() <= room) {
+            p.setFont(sized(font, lineSize));
+            p.drawText(box, int(align) | Qt::TextSingleLine | Qt::TextDontClip, text);
+            return;
+        }
+        height = layOut(layout, sized(font, size), device, box.width());
+    }
+    double top = box.top();
+    if (height < box.height()) {
+        if (align & Qt::AlignBottom)
+            top = box.bottom() - height;
+        else if (align & Qt::AlignVCenter)
+            top = box.top() + (box.height() - height) / 2;
+    }
+    layout.draw(&p, QPointF(box.left(), top));
+}
 
 } // namespace
 
@@ -141,21 +221,8 @@ void TReportRenderer::drawBand(QPainter &p, const QPagedPaintDevice &device, dou
             font.setPointSizeF(tf.size);
             font.setBold(tf.bold);
             const QRectF box = s.rect(leftMm + it.x, topMm + it.y, it.w, it.h);
-            int flags = int(it.align);
-            if (it.wordWrap) {
-                flags |= Qt::TextWordWrap;
-            } else {
-                flags |= Qt::TextSingleLine;
-                const double wide = QFontMetricsF(font, &device).horizontalAdvance(text);
-                if (wide > box.width())
-                    font.setPointSizeF(tf.size * std::max(kMinShrink, box.width() / wide));
-            }
-            p.setFont(font);
             p.setPen(Qt::black);
-            p.save();
-            p.setClipRect(box, Qt::IntersectClip);
-            p.drawText(box, flags, text);
-            p.restore();
+            drawBoxText(p, device, box, s.len(it.grow), font, it.align, text);
             break;
         }
         }

@@ -205,6 +205,8 @@ TReportItem readItem(const Reader &r, const QJsonObject &o, const QString &where
                        .arg(where, valign));
         it.align = h | v;
         it.wordWrap = r.boolean(o, QStringLiteral("wrap"), where, false);
+        if (o.contains(QStringLiteral("grow")))
+            it.grow = r.positive(o, QStringLiteral("grow"), where);
         if (it.kind == TReportItem::Kind::Field && !knownColumns.isEmpty()) {
             for (const QString &name : TReportTemplate::placeholders(it.text))
                 if (!knownColumns.contains(name, Qt::CaseInsensitive))
@@ -378,6 +380,8 @@ QByteArray TReportTemplate::toJson() const
             o.insert(QStringLiteral("valign"), valignName(it.align));
             if (it.wordWrap)
                 o.insert(QStringLiteral("wrap"), true);
+            if (it.grow > 0)
+                o.insert(QStringLiteral("grow"), it.grow);
         } else {
             o.insert(QStringLiteral("pen"), it.penWidth);
             if (it.lineStyle != TReportItem::LineStyle::Solid)

@@ -50,7 +50,13 @@ struct TReportItem {
     QString text;
     std::optional<TReportFont> font; // the template's default font when not set
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+    // Texts that do not fit on one line wrap within the box whatever wordWrap says; wordWrap
+    // is kept for templates that ask for wrapping.
     bool wordWrap = false;
+    // Millimetres a text box may grow downwards when its wrapped lines need more height (JSON
+    // "grow", absent = 0): give it only where nothing is printed below the box. Beyond it the
+    // text is set smaller, so no character is ever lost.
+    double grow = 0;
     double penWidth = 0.25; // millimetres, lines and rectangles
     LineStyle lineStyle = LineStyle::Solid;
 

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (the program folder is build/bin).
+# Builds into build/ (the build's own program folder is build/bin): the given targets, or
+# everything. CMake configures only a build folder that is not configured yet; after that
+# ninja re-runs it by itself when a CMakeLists.txt changes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-launcher=()
-# A compiler cache, where the machine has one, makes rebuilds of other checkouts cheap.
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
-ninja -C build
+if [ ! -f build/build.ninja ]; then
+  launcher=()
+  # A compiler cache, where the machine has one, makes rebuilds of other checkouts cheap.
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+fi
+ninja -C build "$@"

@@ -41,15 +41,20 @@ void showSupportDialog(QWidget *parent, const QString &programDir, const QString
     text->setTextFormat(Qt::RichText);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setText(
-        QStringLiteral("<h3>%1</h3>"
-                       "<p>版本 %2</p>"
-                       "<p>数据库文件：%3<br>设置文件：%4<br>单据模版：%5</p>"
-                       "<p>使用中遇到问题，请先阅读“打开帮助文档”中的操作说明；"
-                       "数据请定期用“数据备份”保存到其它磁盘。</p>")
+        QStringLiteral(
+            "<h3>%1</h3>"
+            "<p>版本 %2</p>"
+            "<p>全部数据都在程序文件夹：%6<br>"
+            "数据库文件：%3<br>设置文件：%4<br>单据模版：%5</p>"
+            "<p><b>备份：</b>请定期在本页点“数据备份”，选择U盘或其它磁盘上的文件夹，"
+            "数据库会复制为该文件夹中的 vyqDemo.mdb；恢复时退出程序，把它复制回程序文件夹。"
+            "也可以在退出程序后复制整个程序文件夹。</p>"
+            "<p>使用中遇到问题，请先阅读“打开帮助文档”中的操作说明。</p>")
             .arg(applicationTitle(), QStringLiteral(HQ_VERSION),
                  QDir::toNativeSeparators(db::databasePath(programDir)),
                  QDir::toNativeSeparators(iniPath),
-                 QDir::toNativeSeparators(QDir(programDir).filePath(QStringLiteral("report")))));
+                 QDir::toNativeSeparators(QDir(programDir).filePath(QStringLiteral("report"))),
+                 QDir::toNativeSeparators(programDir)));
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dlg);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     auto *layout = new QVBoxLayout(&dlg);

@@ -4,7 +4,9 @@
 #include "core/TUi.h"
 #include "app/widgets/TFormdl.h"
 #include "app/widgets/TFormmmxg.h"
+#include "app/help_document.h"
 #include "app/widgets/THelpPage.h"
+#include "app/widgets/THelpWindow.h"
 #include "app/widgets/THqApplication.h"
 #include "db/TDemoDM.h"
 #include "db/widgets/TDBGrid.h"
@@ -263,7 +265,17 @@ void TOrderForm::SpeedButton28Click()
 {
     const QString help =
         QDir(m_dm.programDir()).filePath(QStringLiteral("禾启电费发票收据打印操作说明.mht"));
-    TUi::get().openDocument(QUrl::fromLocalFile(help));
+    // Shown by the program itself: few desktops open a web archive. Only a document the
+    // program cannot read goes to the desktop's own program.
+    if (!m_helpWindow)
+        m_helpWindow = new THelpWindow(this);
+    if (!m_helpWindow->setHtml(htmlOfWebArchive(help))) {
+        TUi::get().openDocument(QUrl::fromLocalFile(help));
+        return;
+    }
+    m_helpWindow->show();
+    m_helpWindow->raise();
+    m_helpWindow->activateWindow();
 }
 
 void TOrderForm::FormClose()

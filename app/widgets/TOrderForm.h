@@ -11,6 +11,7 @@ class TFormdl;
 class TFormmmxg;
 class TGlobal;
 class THelpPage;
+class THelpWindow;
 class THistoryPage;
 class TMasterPage;
 
@@ -56,5 +57,6 @@ private:
     TGlobal &m_settings;
     TDemoDM &m_dm;
     TTierValues m_tiers;
-    QString m_printSerial; // receipt printed by "单据打印"
+    QString m_printSerial;               // receipt printed by "单据打印"
+    THelpWindow *m_helpWindow = nullptr; // the manual, made at its first opening
 };

@@ -11,6 +11,9 @@
 
 void setupApplicationLook(QApplication &app)
 {
+    // Calendars, number texts of Qt's dialogs and day names in Chinese (日 一 二 …), whatever
+    // the system's own locale is.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     installReportFonts();
     QFont ui(QStringLiteral("WenQuanYi Micro Hei"), 9);

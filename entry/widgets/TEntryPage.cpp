@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -48,6 +49,12 @@ TEntryPage::TEntryPage(QWidget *parent) : QWidget(parent)
     Edit1 = edit("Edit1");
     BitBtn1 = named(new QPushButton(QStringLiteral(">>>"), g), "BitBtn1");
     BitBtn1->setFixedWidth(36);
+    {
+        // Its room stays reserved while it is hidden, so showing it shifts nothing in the row.
+        QSizePolicy keep = BitBtn1->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        BitBtn1->setSizePolicy(keep);
+    }
     BitBtn1->setVisible(false);
     Edit3 = edit("Edit3");
     Edit3->setReadOnly(true);
@@ -515,6 +522,12 @@ bool TEntryPage::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress:
         return fieldKeyPress(field, static_cast<QKeyEvent *>(event));
+    case QEvent::ShortcutOverride:
+        if (commandKey(static_cast<QKeyEvent *>(event))) {
+            event->ignore(); // not the field's: the window's shortcuts may have it
+            return true;
+        }
+        break;
     case QEvent::InputMethod:
         // Text composed by an input method is typed text as well.
         if (m_filtered.contains(field) &&
@@ -553,11 +566,37 @@ bool TEntryPage::fieldKeyPress(int field, QKeyEvent *event)
         // The lookups have consumed the key; a numeric field discards it.
         return filtered || field == F::edit41 || field == F::edit2;
     }
-    if (!filtered || event->key() == Qt::Key_Delete)
+    if (!filtered)
         return false;
-    // Keys without a character (arrows, Home, End) edit as always; every character but a
-    // digit, the point and Backspace is dropped, shortcuts like Ctrl+V included.
-    return !event->text().isEmpty() && !numericText(event->text());
+    // Only typed characters are filtered: Tab, Backspace, shortcuts and editing keys (their
+    // text is empty or a control character, or a command key is held) work as everywhere.
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString typed = event->text();
+    if (typed.isEmpty() ||
+        std::any_of(typed.begin(), typed.end(), [](QChar c) { return !c.isPrint(); }))
+        return false;
+    return !numericText(typed);
+}
+
+bool TEntryPage::commandKey(const QKeyEvent *event)
+{
+    // A command key (Ctrl+S 新增保存, Ctrl+E 修改保存, …) must reach its button from every field,
+    // even where the field would take it for its own editing (Ctrl+E: end of line). The
+    // standard editing keys stay with the field.
+    if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    const int key = event->key();
+    const bool letterOrDigit =
+        (key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9);
+    if (!letterOrDigit)
+        return false;
+    for (QKeySequence::StandardKey k :
+         {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo,
+          QKeySequence::Redo, QKeySequence::SelectAll})
+        if (event->matches(k))
+            return false;
+    return true;
 }
 
 void TEntryPage::enterWalk(int field)
@@ -579,8 +618,8 @@ void TEntryPage::enterWalk(int field)
 
 void TEntryPage::focusIn(int field)
 {
-    if (!m_form)
-        return;
+    if (!m_form || m_monthRefused)
+        return; // a month just refused: the field entered only hands the focus back
     if (field == F::edit41)
         m_form->edit41Enter();
     else if (field == F::edit2)
@@ -597,11 +636,18 @@ void TEntryPage::focusOut(int field)
         return;
     if (field == F::edit41) {
         guarded([this] { m_form->edit41Exit(); });
-    } else if (field == F::cbyf) {
-        // Checked once the focus has arrived where it was going: the message and the way back
-        // into the month field must not fight the move itself.
+    } else if (field == F::cbyf && !TEntryForm::monthTextOk(m_fields->text(F::cbyf))) {
+        // Decided as the focus leaves, so the field entered next does not react (户号 would
+        // fill 起码 and 上次余额 for the wrong month); the message and the way back follow once
+        // the focus has arrived, so they do not fight the move itself.
+        m_monthRefused = true;
         QMetaObject::invokeMethod(
-            this, [this] { guarded([this] { m_form->cbyfExit(); }); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                m_monthRefused = false;
+                guarded([this] { m_form->cbyfExit(); });
+            },
+            Qt::QueuedConnection);
     }
 }
 

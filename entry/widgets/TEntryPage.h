@@ -126,6 +126,7 @@ private:
     void setPayees(const QStringList &payees);
     void focusField(int field);
     bool fieldKeyPress(int field, QKeyEvent *event);
+    static bool commandKey(const QKeyEvent *event);
     void enterWalk(int field);
     void focusIn(int field);
     void focusOut(int field);
@@ -137,6 +138,7 @@ private:
     TEntryForm *m_form = nullptr;
     TDateFieldPicker *m_datePicker = nullptr;
     std::array<QWidget *, TEntryFields::FieldCount> m_widgets{};
-    QList<int> m_filtered;    // the numeric character filter
-    QList<int> m_highlighted; // yellow while focused
+    QList<int> m_filtered;       // the numeric character filter
+    QList<int> m_highlighted;    // yellow while focused
+    bool m_monthRefused = false; // 电费月份 was left with a wrong month; its message is due
 };

@@ -23,6 +23,9 @@ void TVoucherDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     opt.text.clear(); // background, selection and focus only; the digits are ours
+    // The selection covers the whole cell, as it does in the other cells of the row (without
+    // text the style would highlight only where the text would have been).
+    opt.showDecorationSelected = true;
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);

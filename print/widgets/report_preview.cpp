@@ -7,9 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QToolBar>
 
 namespace {
@@ -29,6 +33,20 @@ void exportPdf(QPrinter &printer, const QString &fileName,
     printer.setOutputFormat(format);
     if (format == QPrinter::NativeFormat)
         printer.setPrinterName(printerName);
+}
+
+// The PDF a preview titled "打印预览 - 收据_00000058" suggests: 收据_00000058.pdf in the
+// documents folder. Characters no file name may hold become "_".
+QString suggestedPdf(const QString &title)
+{
+    const qsizetype dash = title.indexOf(QStringLiteral(" - "));
+    QString name = dash >= 0 ? title.mid(dash + 3) : title;
+    static const QRegularExpression bad(QStringLiteral("[\\\\/:*?\"<>|]"));
+    name.replace(bad, QStringLiteral("_"));
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
 }
 
 } // namespace
@@ -66,10 +84,12 @@ void showReportPreview(QWidget *parent, const QString &title,
         bar->addSeparator();
         QAction *pdf = bar->addAction(QStringLiteral("导出PDF"));
         pdf->setObjectName(QStringLiteral("exportPdfAction"));
+        pdf->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+        pdf->setToolTip(QStringLiteral("导出PDF（%1）")
+                            .arg(pdf->shortcut().toString(QKeySequence::NativeText)));
         QObject::connect(pdf, &QAction::triggered, &dialog, [&printer, &render, title]() {
             const QString fileName = TUi::get().saveFileName(
-                QStringLiteral("导出PDF"), QDir::home().filePath(title + QStringLiteral(".pdf")),
-                QStringLiteral("PDF 文件 (*.pdf)"));
+                QStringLiteral("导出PDF"), suggestedPdf(title), QStringLiteral("PDF 文件 (*.pdf)"));
             if (fileName.isEmpty())
                 return;
             const QString target = QFileInfo(fileName).suffix().isEmpty()
@@ -84,8 +104,15 @@ void showReportPreview(QWidget *parent, const QString &title,
             }
             probe.close();
             exportPdf(printer, target, render);
+            TUi::get().message(
+                QStringLiteral("已导出PDF文件：%1").arg(QDir::toNativeSeparators(target)));
         });
     }
+    // Opens at the paper's full width: a receipt is wide and short, so readable at once.
+    if (auto *fitWidth = dialog.findChild<QAction *>(QStringLiteral("fitWidthAction")))
+        fitWidth->trigger();
+    else if (auto *view = dialog.findChild<QPrintPreviewWidget *>())
+        view->fitToWidth();
     // Room for a whole receipt at a readable zoom, within the screen.
     QSize size(1000, 760);
     if (const QScreen *screen = dialog.screen())

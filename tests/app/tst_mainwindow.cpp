@@ -4,6 +4,7 @@
 #include "app/widgets/TFormdl.h"
 #include "app/widgets/TFormmmxg.h"
 #include "app/widgets/THelpPage.h"
+#include "app/widgets/THelpWindow.h"
 #include "app/widgets/THqApplication.h"
 #include "app/widgets/TOrderForm.h"
 #include "app/widgets/program.h"
@@ -24,7 +25,10 @@
 #include <QRadioButton>
 #include <QStringEncoder>
 #include <QTabWidget>
+#include <QListWidget>
 #include <QTableView>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QtTest>
 #include <optional>
 
@@ -357,6 +361,28 @@ void TestMainWindow::helpPageAndClose()
     TestProgramDir dir(*m_template);
     Started s = start(dir);
     QVERIFY(s.shown);
+    // The manual opens inside the program, with its contents and a search.
+    QVERIFY(QFile::copy(qEnvironmentVariable("HQ_SOURCE_DIR") + QStringLiteral("/docs/help.mht"),
+                        dir.dir.filePath(QStringLiteral("禾启电费发票收据打印操作说明.mht"))));
+    s.form->TabSheet4->SpeedButton28->click();
+    QVERIFY(m_ui->opened.isEmpty());
+    auto *help = s.form->findChild<THelpWindow *>();
+    QVERIFY(help && help->isVisible());
+    QVERIFY(help->browser()->toPlainText().contains(QStringLiteral("操作说明")));
+    QStringList headings;
+    for (int i = 0; i < help->contents()->count(); ++i)
+        headings << help->contents()->item(i)->text().trimmed();
+    QVERIFY2(headings.contains(QStringLiteral("七、数据存放与备份")),
+             qPrintable(headings.join(u'|')));
+    QVERIFY(headings.contains(QStringLiteral("快捷键")));
+    help->contents()->setCurrentRow(int(headings.indexOf(QStringLiteral("快捷键"))));
+    QCOMPARE(help->browser()->textCursor().block().text().trimmed(), QStringLiteral("快捷键"));
+    QVERIFY(help->find(QStringLiteral("数据备份")));
+    QCOMPARE(help->browser()->textCursor().selectedText(), QStringLiteral("数据备份"));
+    QVERIFY(!help->find(QStringLiteral("没有这段文字")));
+    help->close();
+    // A document the program cannot read goes to the desktop's program.
+    QFile::remove(dir.dir.filePath(QStringLiteral("禾启电费发票收据打印操作说明.mht")));
     s.form->TabSheet4->SpeedButton28->click();
     QCOMPARE(m_ui->opened.size(), 1);
     QCOMPARE(m_ui->opened.at(0).toLocalFile(),

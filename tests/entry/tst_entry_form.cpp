@@ -83,6 +83,8 @@ private slots:
     void formReset();
     void lockedDatabaseStoresNothing();
     void directPrinting();
+    void listFollowsTheDatabaseWhenAStepAfterTheCommitFails();
+    void storedNumbers();
     void unusualTextsAreStoredAsTyped_data();
     void unusualTextsAreStoredAsTyped();
 
@@ -629,6 +631,9 @@ void TestEntryForm::directPrinting()
     QCOMPARE(m_ui->messages, QStringList{QStringLiteral("报表模板没有找到！")});
     QCOMPARE(e.count("select count(*) from p_orderd where sjxh='00000058'"), 1);
     QCOMPARE(e.text(F::edit41), QStringLiteral("张三"));
+    // The list shows the stored receipt all the same.
+    QCOMPARE(e.dm->P_OrderDADS->rowCount(), 1);
+    QCOMPARE(e.dm->P_OrderDADS->text(0, QStringLiteral("sjxh")), QStringLiteral("00000058"));
 
     QDir(e.dir.path()).mkdir(QStringLiteral("report"));
     QVERIFY(QFile::copy(qEnvironmentVariable("HQ_SOURCE_DIR") + "/report/stpt.rmf",
@@ -646,6 +651,43 @@ void TestEntryForm::directPrinting()
     QCOMPARE(e.text(F::edit41), QString());
     QCOMPARE(e.text(F::cbskr), QStringLiteral("李四"));
     QCOMPARE(e.text(F::Edit3), QStringLiteral("00000060"));
+    QCOMPARE(e.dm->P_OrderDADS->rowCount(), 2);
+    QCOMPARE(e.dm->P_OrderDADS->text(0, QStringLiteral("sjxh")), QStringLiteral("00000059"));
+    QCOMPARE(e.dm->P_OrderDADS->text(1, QStringLiteral("sjxh")), QStringLiteral("00000058"));
+}
+
+void TestEntryForm::listFollowsTheDatabaseWhenAStepAfterTheCommitFails()
+{
+    EntryEnv e(*m_template);
+    e.start();
+    fillReceipt(e, QStringLiteral("张三"), QStringLiteral("1001"), QStringLiteral("09"),
+                QStringLiteral("350"), QStringLiteral("300"));
+    // The payee list cannot be read again once the receipt is stored.
+    e.db().exec(QStringLiteral("alter table zgxxb rename to zgxxb_gone"));
+    QVERIFY_THROWS_EXCEPTION(db::DbError, e.form->SpeedButton1Click());
+    QCOMPARE(e.count("select count(*) from p_orderd"), 1);
+    QCOMPARE(e.dm->P_OrderDADS->rowCount(), 1);
+    QCOMPARE(e.dm->P_OrderDADS->text(0, QStringLiteral("bhmc")), QStringLiteral("张三"));
+}
+
+void TestEntryForm::storedNumbers()
+{
+    EntryEnv e(*m_template);
+    e.start();
+    fillReceipt(e, QStringLiteral("张三"), QStringLiteral("1001"), QStringLiteral("09"),
+                QStringLiteral("350"), QStringLiteral("300"));
+    // A hand-typed price with more decimals than the currency column keeps; the previous
+    // balance cleared by hand.
+    e.type({"Edit32=0.523456", "Edit36="});
+    QVERIFY(e.form->SpeedButton1Click());
+    QVERIFY(m_ui->all().isEmpty());
+    const auto value = [&e](const char *sql) {
+        return e.db().scalar(QString::fromLatin1(sql)).toString();
+    };
+    QCOMPARE(value("select dj from p_orderd"), QStringLiteral("0.5235"));
+    QCOMPARE(value("select typeof(scye) || ' ' || scye from p_orderd"), QStringLiteral("real 0.0"));
+    QCOMPARE(value("select typeof(bcss) || ' ' || bcss from p_orderd"),
+             QStringLiteral("real 300.0"));
 }
 
 void TestEntryForm::unusualTextsAreStoredAsTyped_data()

@@ -224,11 +224,21 @@ void TestEntryLookup::startReading_data()
                                              << "05"
                                              << "0"
                                              << "0";
-    QTest::newRow("month 01: no month is earlier")
+    QTest::newRow("January carries last December's reading and balance")
         << QStringList{"2014/12/90/1"} << QStringList{"2014/11/80/2"} << "1001"
         << "01"
-        << "123.5"
-        << "0";
+        << "90"
+        << "1";
+    QTest::newRow("February after last November (archived)")
+        << QStringList{} << QStringList{"2014/11/80/-2"} << "1001"
+        << "02"
+        << "80"
+        << "-2";
+    QTest::newRow("a later month of the same year does not qualify")
+        << QStringList{"2015/04/40/4", "2015/06/60/6", "2015/05/50/5"} << QStringList{} << "1001"
+        << "05"
+        << "40"
+        << "4";
     QTest::newRow("only current") << QStringList{"2015/03/300/12.5"} << QStringList{} << "1001"
                                   << "05"
                                   << "300"
@@ -252,11 +262,11 @@ void TestEntryLookup::startReading_data()
         << "05"
         << "200"
         << "2";
-    QTest::newRow("month 07 of last year does not qualify, 03 does")
+    QTest::newRow("a later month of last year qualifies")
         << QStringList{"2014/03/30/3", "2014/07/70/7"} << QStringList{} << "1001"
         << "05"
-        << "30"
-        << "3";
+        << "70"
+        << "7";
     QTest::newRow("a later year does not qualify")
         << QStringList{"2016/02/500/5", "2015/02/200/2"} << QStringList{} << "1001"
         << "05"

@@ -123,6 +123,11 @@ private slots:
     void highlightAndDateButton();
     void datePicker();
     void monthCheck();
+    void monthCheckComesBeforeTheNextFieldReacts();
+    void tabAndEditingKeysInFilteredFields_data();
+    void tabAndEditingKeysInFilteredFields();
+    void commandKeysFromEveryField_data();
+    void commandKeysFromEveryField();
     void payeeIsRemembered();
     void cleanupTestCase() { m_walkWindow.reset(); }
 
@@ -438,10 +443,9 @@ void TestEntryPage::pastedTextIsNotFiltered()
     TEntryPage *p = win.p;
     QApplication::clipboard()->setText("7x");
     p->Edit21->setFocus();
-    QTest::keyClick(p->Edit21, Qt::Key_V, Qt::ControlModifier); // a shortcut key: dropped
-    QCOMPARE(p->Edit21->text(), "");
     QTest::keyClicks(p->Edit22, "5");
-    p->Edit21->paste(); // the context menu's paste is not filtered
+    // Pasting (by its key as by the context menu) is editing, not typing: not filtered.
+    QTest::keyClick(p->Edit21, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(win.text(F::Edit21), "7x");
     // The reading that is no number is reported as the reaction meets it.
     QCOMPARE(m_ui->errors, QStringList{"'7x' is not a valid floating point value"});
@@ -461,10 +465,16 @@ void TestEntryPage::highlightAndDateButton()
     QCOMPARE(win.focus(), p->Edit1);
     QVERIFY(yellow(p->Edit1));
     QVERIFY(p->BitBtn1->isVisible());
+    const QRect dateField = p->Edit1->geometry();
+    const QRect number = p->Edit3->geometry();
     p->Edit3->setFocus();
     QVERIFY(!yellow(p->Edit1));
     QVERIFY(yellow(p->Edit3));
     QVERIFY(!p->BitBtn1->isVisible());
+    // Hiding and showing the button moves nothing in its row.
+    QApplication::processEvents();
+    QCOMPARE(p->Edit1->geometry(), dateField);
+    QCOMPARE(p->Edit3->geometry(), number);
     // Moving onto the button itself keeps it.
     p->Edit1->setFocus();
     p->BitBtn1->setFocus(Qt::MouseFocusReason);
@@ -526,8 +536,8 @@ void TestEntryPage::monthCheck()
     QVERIFY(win.active());
     TEntryPage *p = win.p;
     p->cbyf->setFocus();
-    QTest::keyClick(p->cbyf, Qt::Key_A, Qt::ControlModifier); // dropped by the filter
-    p->cbyf->setEditText("");
+    QTest::keyClick(p->cbyf, Qt::Key_A,
+                    Qt::ControlModifier); // selects the month: typing replaces it
     QTest::keyClicks(p->cbyf, "3x");
     QCOMPARE(win.text(F::cbyf), "3");
     enter(p->cbyf);
@@ -540,6 +550,95 @@ void TestEntryPage::monthCheck()
     QCOMPARE(win.focus(), p->edit41);
     QTest::qWait(20);
     QCOMPARE(m_ui->messages.size(), 1);
+}
+
+void TestEntryPage::monthCheckComesBeforeTheNextFieldReacts()
+{
+    Window win(*m_template);
+    QVERIFY(win.active());
+    TEntryPage *p = win.p;
+    win.p->fields()->setText(F::edit41, "张三");
+    win.p->fields()->setText(F::Edit20, "8001");
+    win.p->fields()->setText(F::Edit22, "");
+    win.p->fields()->setText(F::Edit36, "");
+    p->cbyf->setFocus();
+    QTest::keyClick(p->cbyf, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(p->cbyf, "3");
+    // Straight from the month into 户号 (a click or Shift+Tab): 户号 does not fill the start
+    // reading and balance for a month that is refused.
+    p->Edit20->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(win.text(F::Edit22), "");
+    QCOMPARE(win.text(F::Edit36), "");
+    QTRY_COMPARE(m_ui->messages, QStringList{"电费月份格式不对长度应为2位比如01"});
+    QTRY_COMPARE(win.focus(), p->cbyf);
+    QCOMPARE(win.text(F::Edit22), "");
+    // With the month mended, entering 户号 fills them.
+    QTest::keyClick(p->cbyf, Qt::Key_Home);
+    QTest::keyClicks(p->cbyf, "0");
+    p->Edit20->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(win.text(F::Edit22), "0");
+    QCOMPARE(win.text(F::Edit36), "0");
+    QTest::qWait(20);
+    QCOMPARE(m_ui->messages.size(), 1);
+}
+
+void TestEntryPage::tabAndEditingKeysInFilteredFields_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("本次实收") << "Edit37";
+    QTest::newRow("止码") << "Edit21";
+    QTest::newRow("电费月份") << "cbyf";
+}
+
+void TestEntryPage::tabAndEditingKeysInFilteredFields()
+{
+    QFETCH(QString, field);
+    Window win(*m_template);
+    QVERIFY(win.active());
+    const int f = F::fieldIndex(field);
+    QWidget *w = win.w(f);
+    win.p->fields()->setText(F::Field(f), "12");
+    w->setFocus();
+    // Ctrl+A selects the text, so the digit typed next replaces it.
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w, "9");
+    QCOMPARE(win.text(f), "9");
+    // Tab moves on; Shift+Tab comes back.
+    QTest::keyClick(w, Qt::Key_Tab);
+    QVERIFY(win.focus() != w);
+    QTest::keyClick(win.focus(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(win.focus(), w);
+    QCOMPARE(win.text(f), "9");
+}
+
+void TestEntryPage::commandKeysFromEveryField_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("修改保存 from 地址") << "Edit24" << int(Qt::Key_E) << "SpeedButton4";
+    QTest::newRow("修改保存 from 止码") << "Edit21" << int(Qt::Key_E) << "SpeedButton4";
+    QTest::newRow("修改保存 from 户名") << "edit41" << int(Qt::Key_E) << "SpeedButton4";
+    QTest::newRow("修改保存 from 电费月份") << "cbyf" << int(Qt::Key_E) << "SpeedButton4";
+    QTest::newRow("新增一张单据 from 户号") << "Edit20" << int(Qt::Key_N) << "SpeedButton10";
+    QTest::newRow("计算电费 from 本次实收") << "Edit37" << int(Qt::Key_J) << "BitBtn2";
+}
+
+void TestEntryPage::commandKeysFromEveryField()
+{
+    QFETCH(QString, field);
+    QFETCH(int, key);
+    QFETCH(QString, button);
+    Window win(*m_template);
+    QVERIFY(win.active());
+    win.p->setModifyEnabled(true);
+    auto *b = win.p->findChild<QPushButton *>(button);
+    QVERIFY(b);
+    QSignalSpy clicked(b, &QPushButton::clicked);
+    QWidget *w = win.w(F::fieldIndex(field));
+    w->setFocus();
+    QTest::keyClick(w, Qt::Key(key), Qt::ControlModifier);
+    QTRY_COMPARE(clicked.size(), 1); // a shortcut clicks the button a moment later
 }
 
 void TestEntryPage::payeeIsRemembered()

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 // The print command from a stored receipt to the PDF a preview would print: the staging row,
@@ -125,6 +126,35 @@ private:
         return QString::fromUtf8(p.readAllStandardOutput());
     }
 
+    // The text in the order it was drawn: the lines of one wrapped box stay together.
+    static QString pdfRawText(const QString &pdf)
+    {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    // The smallest height (points) of the PDF's words that are pieces of text: how small the
+    // text was set.
+    static double smallestWordHeight(const QString &pdf, const QString &text)
+    {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        p.waitForFinished(60000);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        static const QRegularExpression word(QStringLiteral(
+            "<word xMin=\"[\\d.]+\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"([\\d.]+)\">"
+            "([^<]+)</word>"));
+        double smallest = 1e9;
+        for (auto it = word.globalMatch(out); it.hasNext();) {
+            const auto m = it.next();
+            if (m.captured(3).size() >= 2 && text.contains(m.captured(3)))
+                smallest = std::min(smallest, m.captured(2).toDouble() - m.captured(1).toDouble());
+        }
+        return smallest;
+    }
+
     static int pdfPages(const QString &pdf)
     {
         QProcess p;
@@ -175,6 +205,14 @@ private slots:
             << QVariantMap{{QStringLiteral("cost"), 1234.5}} << kwh
             << QVariantMap{{QStringLiteral("cost"), QStringLiteral("1234.50")},
                            {QStringLiteral("jedx"), QStringLiteral("壹仟贰佰叁拾肆元伍角")}};
+        QTest::newRow("hand-typed third decimal: capitals of the printed figures")
+            << QVariantMap{{QStringLiteral("cost"), 12.345}} << kwh
+            << QVariantMap{{QStringLiteral("cost"), QStringLiteral("12.35")},
+                           {QStringLiteral("jedx"), QStringLiteral("壹拾贰元叁角伍分")}};
+        QTest::newRow("fourth decimal rounds down")
+            << QVariantMap{{QStringLiteral("cost"), 7.0049}} << kwh
+            << QVariantMap{{QStringLiteral("cost"), QStringLiteral("7.00")},
+                           {QStringLiteral("jedx"), QStringLiteral("柒元整")}};
         QTest::newRow("whole amount")
             << QVariantMap{{QStringLiteral("cost"), 6000.0}} << kwh
             << QVariantMap{{QStringLiteral("cost"), QStringLiteral("6000.00")},
@@ -481,6 +519,40 @@ private slots:
         if (strptdy == QLatin1String("N"))
             QVERIFY(!text.contains(QStringLiteral("收款人")));
         QCOMPARE(pdfPages(o.ui.previewPdf), 1);
+    }
+
+    void longTextsPrintWhole_data()
+    {
+        QTest::addColumn<QString>("strptdy");
+        QTest::newRow("table print") << QStringLiteral("Y");
+        QTest::newRow("overlay print") << QStringLiteral("N");
+    }
+
+    // A text longer than its box wraps (and shrinks only as far as it must): every character
+    // reaches the paper.
+    void longTextsPrintWhole()
+    {
+        QFETCH(QString, strptdy);
+        const QString address = QStringLiteral("禾启市高新技术产业开发区幸福大道东段"
+                                               "一百二十八号幸福家园东苑区3栋2单元401室");
+        QCOMPARE(address.size(), 40);
+        const QString name = QStringLiteral("禾启市第一人民医院后勤服务中心职工宿舍");
+        Office o;
+        copyShippedTemplates(o.dir.path());
+        insert(o.db(), receipt({{QStringLiteral("addr"), address},
+                                {QStringLiteral("bhmc"), name},
+                                {QStringLiteral("cost"), 12.345}}));
+        o.settings.strptdy = strptdy;
+        QCOMPARE(printReceipt(o.dm, o.settings, QStringLiteral("00000042"), QStringLiteral("kWh")),
+                 TPrintResult::Printed);
+        QString text = pdfRawText(o.ui.previewPdf);
+        text.remove(QRegularExpression(QStringLiteral("\\s")));
+        for (const QString &t :
+             {address, name, QStringLiteral("12.35"), QStringLiteral("壹拾贰元叁角伍分")})
+            QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" missing in:\n") + text));
+        // Wrapped, the address stays readable (a single shrunk line would be about 2.5 pt).
+        const double height = smallestWordHeight(o.ui.previewPdf, address);
+        QVERIFY2(height >= 4.5 && height < 100, qPrintable(QString::number(height)));
     }
 
     void secondRowGivesSecondReceipt_data()

@@ -99,7 +99,9 @@ private slots:
         QVERIFY(pdfText(pdf).contains(QStringLiteral("户名：张国华")));
         // 241 × 93 mm in whole points.
         QVERIFY2(pdfInfo(pdf).contains(QStringLiteral("683 x 264 pts")), qPrintable(pdfInfo(pdf)));
-        QCOMPARE(ui.messages, QStringList());
+        // It says where the file went.
+        QCOMPARE(ui.messages,
+                 QStringList{QStringLiteral("已导出PDF文件：") + QDir::toNativeSeparators(pdf)});
     }
 
     // An export the operator cancels writes nothing; one into a folder that cannot take the

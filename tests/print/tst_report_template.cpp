@@ -139,6 +139,7 @@ private slots:
         text.font = TReportFont{QStringLiteral("宋体"), 14, false};
         text.align = Qt::AlignRight | Qt::AlignBottom;
         text.wordWrap = true;
+        text.grow = 12.5;
         TReportItem line;
         line.kind = TReportItem::Kind::Line;
         line.x = -5;
@@ -212,6 +213,33 @@ private slots:
             QStringLiteral("skr"),   QStringLiteral("tpr")};
         for (const QString &c : required)
             QVERIFY2(used.contains(c), qPrintable(c));
+    }
+
+    // Three receipts to an A4 sheet, everything at least 5 mm from every edge of the paper,
+    // where most printers can print.
+    void tablePrintStaysInsidePrintableArea()
+    {
+        const QString path = QFINDTESTDATA(QStringLiteral("../../report/stpt.rmf"));
+        const TReportTemplate t = TReportTemplate::load(path, stagingColumns());
+        QCOMPARE(t.bandsPerPage, 3);
+        QVERIFY(t.margins.top() + 3 * t.bandHeight + t.margins.bottom() <= t.pageSize.height());
+        const double edge = 5;
+        for (int band = 0; band < 3; ++band) {
+            const double top = t.margins.top() + band * t.bandHeight;
+            for (const TReportItem &it : t.items) {
+                const bool line = it.kind == TReportItem::Kind::Line;
+                const double x0 = t.margins.left() + std::min(it.x, line ? it.x2 : it.x);
+                const double x1 = t.margins.left() + std::max(it.x2, it.x + it.w);
+                const double y0 = top + std::min(it.y, line ? it.y2 : it.y);
+                const double y1 = top + std::max(line ? it.y2 : it.y + it.h, it.y);
+                const QString what = it.text + QStringLiteral(" in band %1").arg(band + 1);
+                QVERIFY2(x0 >= edge && y0 >= edge, qPrintable(what));
+                QVERIFY2(x1 <= t.pageSize.width() - edge && y1 <= t.pageSize.height() - edge,
+                         qPrintable(what));
+                // Each receipt stays within its own band.
+                QVERIFY2(y1 <= top + t.bandHeight + 1e-9, qPrintable(what));
+            }
+        }
     }
 };
 
