@@ -200,10 +200,8 @@ TMasterPage::TMasterPage(QWidget *parent) : QWidget(parent)
     Label68->hide();
     auto *tierBox = new QVBoxLayout(GroupBox7);
     tierBox->addLayout(tiers);
-    auto *tierFoot = new QHBoxLayout;
-    tierFoot->addWidget(TierHint, 1);
-    tierFoot->addWidget(BitBtn6);
-    tierBox->addLayout(tierFoot);
+    tierBox->addWidget(BitBtn6, 0, Qt::AlignRight);
+    tierBox->addWidget(TierHint);
 
     auto *layout = new QGridLayout(this);
     layout->addWidget(GroupBox3, 0, 0, 1, 3);
