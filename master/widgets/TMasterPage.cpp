@@ -293,10 +293,10 @@ void TMasterPage::SpeedButton11Click()
     if (refused(TCustomerStore::check(c)))
         return;
     TCustomerStore(m_dm->db()).save(c);
-    // Stored: the grid and the entry page's lookup show it whatever follows.
-    emit customersChanged();
+    // Stored: this page shows it first, whatever the entry page's refresh meets afterwards.
     reopen(DBGrid1, kCustomerSql, QStringLiteral("hh"), c.hh);
     BitBtn3Click();
+    emit customersChanged();
 }
 
 void TMasterPage::SpeedButton12Click()
@@ -320,8 +320,8 @@ void TMasterPage::SpeedButton12Click()
         return;
     if (const int n = store.remove(iid); n > 0)
         return refuse(n);
-    emit customersChanged();
     reopen(DBGrid1, kCustomerSql, {}, {}, row);
+    emit customersChanged();
 }
 
 void TMasterPage::BitBtn3Click()
@@ -353,11 +353,11 @@ void TMasterPage::SpeedButton17Click()
     if (refused(
             TOperatorStore(m_dm->db()).add(Edit10->text(), number, Edit12->text(), Edit13->text())))
         return;
-    emit operatorsChanged();
     reopen(DBGrid4, kOperatorSql, QStringLiteral("py"), number);
     for (QLineEdit *e : m_operatorFields)
         e->clear();
     Edit10->setFocus();
+    emit operatorsChanged();
 }
 
 void TMasterPage::SpeedButton18Click()
@@ -375,8 +375,8 @@ void TMasterPage::SpeedButton18Click()
             QStringLiteral("这是最后一个可以登录的员工，不能删除！删除后将无人能够登录。"));
         return;
     }
-    emit operatorsChanged();
     reopen(DBGrid4, kOperatorSql, {}, {}, row);
+    emit operatorsChanged();
 }
 
 // ------------------------------------------------------------------ project names
@@ -385,9 +385,10 @@ void TMasterPage::BitBtn4Click()
 {
     if (refused(TProjectStore(m_dm->db()).add(Edit47->text())))
         return;
-    emit projectsChanged();
+    const qint64 iid = m_dm->db().lastInsertId();
     Edit47->clear();
-    reopen(DBGrid2, kProjectSql, kIid, m_dm->db().lastInsertId());
+    reopen(DBGrid2, kProjectSql, kIid, iid);
+    emit projectsChanged();
 }
 
 void TMasterPage::BitBtn5Click()
@@ -401,8 +402,8 @@ void TMasterPage::BitBtn5Click()
                              q->text(row, QStringLiteral("cmc")) + QStringLiteral("记录吗？")))
         return;
     TProjectStore(m_dm->db()).remove(iid);
-    emit projectsChanged();
     reopen(DBGrid2, kProjectSql, {}, {}, row);
+    emit projectsChanged();
 }
 
 // ------------------------------------------------------------------ tier prices
@@ -417,7 +418,7 @@ void TMasterPage::BitBtn6Click()
     }
     if (refused(TTierStore(m_dm->db()).store(texts)))
         return;
-    emit tiersStored();
+    emit tiersStored(); // before the message: the next split must not wait for the click
     TUi::get().message(QStringLiteral("保存成功！"));
 }
 
