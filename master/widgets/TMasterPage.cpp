@@ -272,7 +272,8 @@ void TMasterPage::reopen(TDBGrid *grid, const QString &sql, const QString &colum
     auto *q = qobject_cast<TQueryModel *>(grid->model());
     if (!q)
         return;
-    q->open(sql);
+    if (!sql.isEmpty())
+        q->open(sql);
     const QString key = value.toString();
     for (int r = q->rowCount() - 1; r >= 0 && !key.isEmpty(); --r)
         if (q->text(r, column).compare(key, Qt::CaseInsensitive) == 0) {
@@ -292,9 +293,14 @@ void TMasterPage::SpeedButton11Click()
                       Edit43->text(), Edit44->text(), Edit45->text(), Edit46->text()};
     if (refused(TCustomerStore::check(c)))
         return;
-    TCustomerStore(m_dm->db()).save(c);
+    const TCustomerStore::Saved saved = TCustomerStore(m_dm->db()).save(c);
     // Stored: this page shows it first, whatever the entry page's refresh meets afterwards.
-    reopen(DBGrid1, kCustomerSql, QStringLiteral("hh"), c.hh);
+    // A changed customer keeps its place: only its row is read again, not every customer.
+    const bool merge = saved == TCustomerStore::Saved::Updated && m_dm->qsp->isActive();
+    if (merge)
+        m_dm->qsp->mergeRows(kIid, QStringLiteral("select * from hhb where hh= :hh"),
+                             {{{QStringLiteral("hh"), c.hh}}});
+    reopen(DBGrid1, merge ? QString() : kCustomerSql, QStringLiteral("hh"), c.hh);
     BitBtn3Click();
     emit customersChanged();
 }

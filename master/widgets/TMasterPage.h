@@ -87,8 +87,9 @@ private:
     // The row selected in grid; -1 (after a message) when none is. Nothing, silently, for a
     // closed or empty data set.
     int rowToDelete(TDBGrid *grid, const QString &what);
-    // Reopens the data set of grid and shows the first row whose column equals value
-    // (ignoring case), selected; without one, the row at nearRow, unselected.
+    // Reopens the data set of grid with sql (unless empty: already current) and shows the first row
+    // whose column equals value (ignoring case), selected; without one, the row at nearRow,
+    // unselected.
     void reopen(TDBGrid *grid, const QString &sql, const QString &column, const QVariant &value,
                 int nearRow = -1);
     void enterWalk(QLineEdit *field);

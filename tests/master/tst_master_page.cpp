@@ -162,6 +162,9 @@ void TestMasterPage::customerRowClickAndUpdate()
              1);
     QCOMPARE(t.count("select count(*) from hhb"), 40);
     QCOMPARE(t.selected(p.DBGrid1, "hh"), "1003");
+    QCOMPARE(t.selected(p.DBGrid1, "hm"), "李四"); // the grid shows the stored row in its place
+    QCOMPARE(t.selected(p.DBGrid1, "hmpy"), "ls");
+    QCOMPARE(p.DBGrid1->selectionModel()->selectedRows().value(0).row(), 2);
     QVERIFY(m_ui->all().isEmpty());
 }
 
