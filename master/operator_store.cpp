@@ -42,3 +42,52 @@ void TOperatorStore::setPassword(const QString &number, const QString &password)
               {{QStringLiteral("mm"), db::hashPassword(password)}, {QStringLiteral("py"), number}});
     t.commit();
 }
+
+TMasterCheck TOperatorStore::add(const QString &name, const QString &number,
+                                 const QString &password, const QString &confirmation)
+{
+    if (name.isEmpty())
+        return {QStringLiteral("员工姓名不能为空！"), QStringLiteral("Edit10")};
+    if (number.isEmpty())
+        return {QStringLiteral("员工编号不能为空！"), QStringLiteral("Edit11")};
+    if (password.isEmpty())
+        return {QStringLiteral("登录密码不能为空！"), QStringLiteral("Edit12")};
+    if (confirmation.isEmpty())
+        return {QStringLiteral("确认密码不能为空！"), QStringLiteral("Edit13")};
+    if (name.size() > kNameLength)
+        return {QStringLiteral("员工姓名不能超过%1个字！").arg(kNameLength),
+                QStringLiteral("Edit10")};
+    if (password != confirmation)
+        return {QStringLiteral("登密码和确认密码不相同，不能保存数据！"), {}};
+    const QString hash = db::hashPassword(password); // slow on purpose: before the write lock
+    db::Transaction t(m_db);
+    if (m_db.scalar(QStringLiteral("select count(*) as expr1001 from zgxxb where py= :py"),
+                    {{QStringLiteral("py"), number}})
+            .toLongLong() > 0)
+        return {QStringLiteral("员工编号相同，不能保存！"), {}};
+    m_db.exec(QStringLiteral("insert into zgxxb(py,zgxm,bz,mm) values(:py,:zgxm,:bz,:mm)"),
+              {{QStringLiteral("py"), number},
+               {QStringLiteral("zgxm"), name},
+               {QStringLiteral("bz"), QStringLiteral("收款人")},
+               {QStringLiteral("mm"), hash}});
+    t.commit();
+    return {};
+}
+
+TOperatorStore::Removed TOperatorStore::remove(qint64 iid)
+{
+    db::Transaction t(m_db);
+    // Logging in needs a number; without one left, nobody could log in to add an operator.
+    const QVariantMap p = {{QStringLiteral("iid"), iid}};
+    const bool canLogIn =
+        m_db.scalar(QStringLiteral("select count(*) from zgxxb where iid= :iid and py<>''"), p)
+            .toLongLong() > 0;
+    const bool othersCan =
+        m_db.scalar(QStringLiteral("select count(*) from zgxxb where iid<> :iid and py<>''"), p)
+            .toLongLong() > 0;
+    if (canLogIn && !othersCan)
+        return Removed::LastLogin;
+    m_db.exec(QStringLiteral("delete from zgxxb where iid= :iid"), p);
+    t.commit();
+    return Removed::Done;
+}

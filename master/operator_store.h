@@ -1,5 +1,7 @@
 #pragma once
 
+#include "master/master_check.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +23,20 @@ public:
     bool passwordMatches(const QString &number, const QString &password) const;
     // Sets the password of every operator with this number, in one transaction.
     void setPassword(const QString &number, const QString &password);
+
+    // Longest name the column holds.
+    static constexpr int kNameLength = 20;
+    // Adds an operator of type "收款人" in one transaction, its password stored hashed, after
+    // the checks in order: name, number, password, confirmation empty (fields Edit10 to
+    // Edit13), name too long, passwords differ (exact comparison), number taken (ignoring
+    // letter case). Returns the first failing check; nothing is stored then.
+    TMasterCheck add(const QString &name, const QString &number, const QString &password,
+                     const QString &confirmation);
+
+    enum class Removed { Done, LastLogin };
+    // Deletes the operator row iid, and only that row, in one transaction, unless it is the
+    // last operator who can log in (one with a number): then nothing is deleted.
+    Removed remove(qint64 iid);
 
 private:
     db::Database &m_db;

@@ -1,5 +1,6 @@
 #include "master/tier_store.h"
 
+#include "core/number_text.h"
 #include "db/database.h"
 
 #include <QStringList>
@@ -40,4 +41,35 @@ TTierValues TTierStore::load() const
     v.js3 = c.js;
     v.dj3 = c.dj;
     return v;
+}
+
+const QStringList &TTierStore::fieldNames()
+{
+    static const QStringList names = {
+        QStringLiteral("Edit60"), QStringLiteral("Edit62"), QStringLiteral("Edit63"),
+        QStringLiteral("Edit64"), QStringLiteral("Edit65"), QStringLiteral("Edit66"),
+        QStringLiteral("Edit67"), QStringLiteral("Edit68"), QStringLiteral("Edit69")};
+    return names;
+}
+
+TMasterCheck TTierStore::store(const QStringList &texts)
+{
+    QList<double> v;
+    for (int i = 0; i < fieldNames().size(); ++i) {
+        const QString text = texts.value(i);
+        double d = 0;
+        if (!text.isEmpty() && !numtext::parse(text, &d))
+            return {QStringLiteral("“%1”不是有效的数字，阶梯价没有保存！").arg(text),
+                    fieldNames().at(i)};
+        v << d;
+    }
+    db::Transaction t(m_db);
+    for (int r = 0; r < 3; ++r)
+        m_db.exec(QStringLiteral("update csszb set qs= :qs,js= :js,dj= :dj where nr= :nr"),
+                  {{QStringLiteral("qs"), v.at(3 * r)},
+                   {QStringLiteral("js"), v.at(3 * r + 1)},
+                   {QStringLiteral("dj"), v.at(3 * r + 2)},
+                   {QStringLiteral("nr"), tierNames().at(r)}});
+    t.commit();
+    return {};
 }

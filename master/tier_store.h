@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/tariff.h"
+#include "master/master_check.h"
 
 #include <QString>
 
@@ -22,6 +23,13 @@ public:
     TTierValues load() const;
 
     static const QStringList &tierNames();
+    // The fields of the tier group, row by row: start, end, price of each tier.
+    static const QStringList &fieldNames();
+
+    // Stores the three rows from the nine field texts (in fieldNames() order; an empty text
+    // is 0). Every text is converted first: one that is not a number fails the check with
+    // its field, and nothing is stored. Otherwise all three rows change in one transaction.
+    TMasterCheck store(const QStringList &texts);
 
 private:
     db::Database &m_db;

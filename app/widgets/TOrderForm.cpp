@@ -98,6 +98,22 @@ TOrderForm::TOrderForm(TGlobal &settings, TDemoDM &dm, QWidget *parent)
     TabSheet2->DBGrid2->setModel(dm.qxm);
     TabSheet3->DBGrid5->setModel(dm.qlshz);
 
+    // Master data changes reach the entry page at once: payees, lookups, tier prices.
+    TabSheet2->bind(dm);
+    connect(TabSheet2, &TMasterPage::operatorsChanged, this, [this] {
+        const QString payee = TabSheet1->fields()->text(TEntryFields::cbskr);
+        TabSheet1->reloadPayees();
+        TabSheet1->fields()->setText(TEntryFields::cbskr, payee); // the clerk's choice stays
+    });
+    connect(TabSheet2, &TMasterPage::customersChanged, this, [this] {
+        if (m_dm.ADOQuery2->isActive())
+            m_dm.ADOQuery2->reopen();
+    });
+    connect(TabSheet2, &TMasterPage::projectsChanged, this, [this] {
+        if (m_dm.ADOQuery1->isActive())
+            m_dm.ADOQuery1->reopen();
+    });
+    connect(TabSheet2, &TMasterPage::tiersStored, this, &TOrderForm::loadTiers);
     connect(PageControl1, &QTabWidget::currentChanged, this, &TOrderForm::PageControl1Change);
     connect(TabSheet2->SpeedButton25, &QPushButton::clicked, this,
             &TOrderForm::SpeedButton25Click);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "master/master_check.h"
+
+#include <QString>
+
+namespace db {
+class Database;
+}
+
+// The eight fields of the customer group, by column.
+struct TCustomer {
+    QString hm;    // 户名
+    QString hh;    // 户号, the key
+    QString addr;  // 地址
+    QString khyh;  // 开户银行
+    QString yhzh;  // 银行账号
+    QString qt;    // 其它
+    QString cbdh;  // 抄表段编号
+    QString cpxsh; // 抄表顺序号
+};
+
+// All SQL of the customer table hhb for the master-data page.
+class TCustomerStore {
+public:
+    explicit TCustomerStore(db::Database &db) : m_db(db) {}
+
+    // Longest name and account number the columns hold.
+    static constexpr int kNameLength = 100;
+    static constexpr int kNumberLength = 30;
+
+    // The checks of "保存", in order: name, then account number (fields Edit6, Edit7).
+    static TMasterCheck check(const TCustomer &c);
+
+    enum class Saved { Added, Updated };
+    // Adds the customer, or updates every field of the customer with this account number,
+    // in one transaction. The initials hmpy follow the name: set when added, recomputed when
+    // the name changes.
+    Saved save(const TCustomer &c);
+
+    // Receipts, current and archived, that name this account number.
+    int receiptCount(const QString &hh) const;
+    // Deletes the customer row iid in one transaction unless a receipt names its account
+    // number; returns the number of such receipts (0: deleted, or the row was gone).
+    int remove(qint64 iid);
+
+private:
+    db::Database &m_db;
+};
