@@ -84,18 +84,18 @@ void TReceiptListModel::sourceReset()
     for (int c = 0; c < ColumnCount; ++c)
         m_sourceColumn[c] = m_source ? m_source->columnIndex(columnName(c)) : -1;
     // Amounts are kept to four decimals; adding them as whole ten-thousandths keeps a long
-    // list's sum free of binary drift.
-    qint64 total = 0;
+    // list's sum free of binary drift, and a value no amount can hold is left out, like text.
+    numtext::TAmountSum total;
     const int costColumn = m_sourceColumn[Cost];
     if (m_source && costColumn >= 0) {
         const int rows = m_source->rowCount();
         for (int r = 0; r < rows; ++r) {
             const QVariant v = m_source->value(r, columnName(Cost));
             if (isNumber(v))
-                total += qint64(std::llround(v.toDouble() * 10000.0));
+                total.add(v.toDouble());
         }
     }
-    m_totalTenThousandths = total;
+    m_costTotal = total.value();
 }
 
 int TReceiptListModel::rowCount(const QModelIndex &parent) const

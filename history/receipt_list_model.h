@@ -22,7 +22,7 @@ public:
     static int columnWidth(int column);
 
     // The sum of cost over all rows, exact to the stored four decimals.
-    double costTotal() const { return double(m_totalTenThousandths) / 10000.0; }
+    double costTotal() const { return m_costTotal; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -35,5 +35,5 @@ private:
 
     QPointer<TQueryModel> m_source;
     int m_sourceColumn[ColumnCount] = {}; // -1: the data set lacks the column
-    qint64 m_totalTenThousandths = 0;
+    double m_costTotal = 0;
 };

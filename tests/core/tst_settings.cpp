@@ -42,11 +42,12 @@ void writeAll(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-const QStringList kKeys = {
-    QStringLiteral("str_zg"),   QStringLiteral("str_kj"),   QStringLiteral("str_skr"),
-    QStringLiteral("str_bt"),   QStringLiteral("str_qy"),   QStringLiteral("strsjlx"),
-    QStringLiteral("strdyf"),   QStringLiteral("str_dj"),   QStringLiteral("str_tpr"),
-    QStringLiteral("str_cbhd"), QStringLiteral("str_ydlx"), QStringLiteral("strptdy")};
+const QStringList kKeys = {QStringLiteral("str_zg"),   QStringLiteral("str_kj"),
+                           QStringLiteral("str_skr"),  QStringLiteral("str_bt"),
+                           QStringLiteral("str_qy"),   QStringLiteral("strsjlx"),
+                           QStringLiteral("strdyf"),   QStringLiteral("str_dj"),
+                           QStringLiteral("str_tpr"),  QStringLiteral("str_cbhd"),
+                           QStringLiteral("str_ydlx"), QStringLiteral("strptdy")};
 
 } // namespace
 
@@ -71,14 +72,10 @@ void TestSettings::iniPath_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("ini");
-    QTest::newRow("windows exe") << "/opt/收费/收据.exe"
-                                 << "/opt/收费/收据.ini";
-    QTest::newRow("no extension") << "/opt/heqi/heqi_receipt"
-                                  << "/opt/heqi/heqi_receipt.ini";
-    QTest::newRow("dots in name") << "/opt/a/v1.2.exe"
-                                  << "/opt/a/v1.2.ini";
-    QTest::newRow("blanks in folder") << "/opt/my prog/a.exe"
-                                      << "/opt/my prog/a.ini";
+    QTest::newRow("windows exe") << "/opt/收费/收据.exe" << "/opt/收费/收据.ini";
+    QTest::newRow("no extension") << "/opt/heqi/heqi_receipt" << "/opt/heqi/heqi_receipt.ini";
+    QTest::newRow("dots in name") << "/opt/a/v1.2.exe" << "/opt/a/v1.2.ini";
+    QTest::newRow("blanks in folder") << "/opt/my prog/a.exe" << "/opt/my prog/a.ini";
 }
 
 void TestSettings::iniPath()
@@ -119,36 +116,27 @@ void TestSettings::firstStartWritesTwelveKeysInOrder()
 void TestSettings::reading_data()
 {
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<QString>("skr");  // str_skr
-    QTest::addColumn<QString>("sjlx"); // strsjlx
-    QTest::addColumn<QString>("ydlx"); // str_ydlx
+    QTest::addColumn<QString>("skr");     // str_skr
+    QTest::addColumn<QString>("sjlx");    // strsjlx
+    QTest::addColumn<QString>("ydlx");    // str_ydlx
     QTest::newRow("missing key takes default, empty stays empty")
-        << gbk(QStringLiteral("[Judge]\r\nstrsjlx=\r\n")) << ""
-        << ""
-        << "乡村居民生活用电";
+        << gbk(QStringLiteral("[Judge]\r\nstrsjlx=\r\n")) << "" << "" << "乡村居民生活用电";
     QTest::newRow("section and keys in other case")
         << gbk(QStringLiteral("[judge]\r\nSTR_SKR=王五\r\nStrSjLx=销售单\r\n")) << "王五"
-        << "销售单"
-        << "乡村居民生活用电";
+        << "销售单" << "乡村居民生活用电";
     QTest::newRow("blanks trimmed, unix line ends")
         << gbk(QStringLiteral("[Judge]\nstr_skr =  王五  \nstr_ydlx=\t城镇 居民 \n")) << "王五"
-        << "普通收据"
-        << "城镇 居民";
+        << "普通收据" << "城镇 居民";
     QTest::newRow("broken lines ignored")
-        << gbk(QStringLiteral(
-               "garbage\r\n[Judge\r\n=x\r\nstr_skr=赵六\r\n[other]\r\nstr_skr=no\r\n"))
-        << "赵六"
-        << "普通收据"
-        << "乡村居民生活用电";
+        << gbk(QStringLiteral("garbage\r\n[Judge\r\n=x\r\nstr_skr=赵六\r\n[other]\r\nstr_skr=no\r\n"))
+        << "赵六" << "普通收据" << "乡村居民生活用电";
     QTest::newRow("key in another section only")
-        << gbk(QStringLiteral("[other]\r\nstr_skr=x\r\n")) << ""
-        << "普通收据"
+        << gbk(QStringLiteral("[other]\r\nstr_skr=x\r\n")) << "" << "普通收据"
         << "乡村居民生活用电";
     // Undecodable bytes give whatever the code page makes of them; the lines around survive.
     QTest::newRow("bytes that are not GBK")
         << QByteArray("[Judge]\r\nstr_skr=\xff\xfe\x80\r\nstrsjlx=\x81\r\nstr_ydlx=ok\r\n")
-        << fromGbk("\xff\xfe\x80") << ""
-        << "ok";
+        << fromGbk("\xff\xfe\x80") << "" << "ok";
 }
 
 void TestSettings::reading()
