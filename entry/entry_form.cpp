@@ -434,9 +434,8 @@ bool TEntryForm::save(Kind kind)
         return false;
     } catch (const db::DbError &e) {
         // Nothing of the receipt is stored; the clerk is told why and keeps the typed form.
-        const QString refused = db::writeFailureText(e.code(), e.sqliteText(),
-                                                     QStringLiteral("本张单据没有保存"),
-                                                     QStringLiteral("再保存"));
+        const QString refused = db::writeFailureText(
+            e.code(), e.sqliteText(), QStringLiteral("本张单据没有保存"), QStringLiteral("再保存"));
         if (!isBusy(e) && refused.isEmpty())
             throw;
         TUi::get().message(isBusy(e) ? busyMessage(e) : refused);

@@ -222,10 +222,10 @@ void TestMainWindow::databaseProblemsEndTheProgram_data()
                                   << QStringLiteral("数据库密码不对，或者 ");
     QTest::newRow("empty file") << QByteArray()
                                 << QStringLiteral("不是本程序的数据库（里面没有数据表）");
-    QTest::newRow("wrong password") << QByteArray("key:not the key")
-                                    << QStringLiteral("数据库密码不对，或者 ");
-    QTest::newRow("unencrypted database") << QByteArray("plain")
-                                          << QStringLiteral("没有加密，不是本程序的数据库");
+    QTest::newRow("wrong password")
+        << QByteArray("key:not the key") << QStringLiteral("数据库密码不对，或者 ");
+    QTest::newRow("unencrypted database")
+        << QByteArray("plain") << QStringLiteral("没有加密，不是本程序的数据库");
 }
 
 void TestMainWindow::databaseProblemsEndTheProgram()

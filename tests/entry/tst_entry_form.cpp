@@ -625,11 +625,13 @@ void TestEntryForm::refusedWriteStoresNothing_data()
     QTest::addColumn<QString>("allow");  // undoes it
     QTest::addColumn<QString>("message");
     // A disk with no page left: the long address needs pages of its own.
-    QTest::newRow("disk full") << "PRAGMA max_page_count = %1" << "PRAGMA max_page_count = 1000000"
+    QTest::newRow("disk full") << "PRAGMA max_page_count = %1"
+                               << "PRAGMA max_page_count = 1000000"
                                << "磁盘已满，本张单据没有保存。请清理数据库所在的磁盘，腾出空间后"
                                   "再保存。（database or disk is full）";
     QTest::newRow("read-only file")
-        << "PRAGMA query_only = 1" << "PRAGMA query_only = 0"
+        << "PRAGMA query_only = 1"
+        << "PRAGMA query_only = 0"
         << "数据库文件只读，本张单据没有保存。请去掉数据库文件 vyqDemo.mdb 的只读属性（或请管理员"
            "给予写入权限）后再保存。（attempt to write a readonly database）";
 }
@@ -645,10 +647,9 @@ void TestEntryForm::refusedWriteStoresNothing()
                 QStringLiteral("350"), QStringLiteral("300"));
     e.type({"Edit24=" + QString(3000, u'路')});
     const auto counts = [&e] {
-        return QList<qint64>{e.count("select count(*) from p_orderd"),
-                             e.count("select count(*) from hhb"),
-                             e.count("select count(*) from bciidb"),
-                             e.count("select max(sjxh) from sjxhb")};
+        return QList<qint64>{
+            e.count("select count(*) from p_orderd"), e.count("select count(*) from hhb"),
+            e.count("select count(*) from bciidb"), e.count("select max(sjxh) from sjxhb")};
     };
     const QList<qint64> before = counts();
     const qint64 pages = e.count("PRAGMA page_count");
