@@ -33,13 +33,17 @@ for round in $(seq 1 "$ROUNDS"); do
     xdotool type --delay 20 "001"; xdotool key Return; sleep 0.3
     xdotool type --delay 20 "1"; xdotool key Return
     sleep 2
+    # No window manager: give the window the keyboard so its shortcuts work.
+    xdotool windowfocus --sync "$(xdotool search --sync --onlyvisible --pid "$PID" --name "收款收据打印" | head -1)"
     before=""
     kill_at=$((RANDOM % PER_ROUND + 1))
     for i in $(seq 1 "$PER_ROUND"); do
         n=$((n + 1))
         acct=$(printf 'A%05d' "$n")
-        # From the date field: NO., year, month, name (no match: on to the account number).
-        xdotool key Return Return Return
+        # A fresh form, the date field focused; Enter walks NO., year, month, name (no match:
+        # on to the account number).
+        xdotool key ctrl+n; sleep 0.2
+        xdotool key Return Return Return Return
         xdotool type --delay 5 "kh$acct"; xdotool key Return; sleep 0.2
         xdotool type --delay 5 "$acct"; xdotool key Return
         # Details, project (no match: on to the unit), unit, end and start reading.
@@ -52,7 +56,7 @@ for round in $(seq 1 "$ROUNDS"); do
         if [ "$i" -eq "$kill_at" ]; then
             before=$(stored)
             xdotool key ctrl+s
-            sleep "0.0$((RANDOM % 10))"
+            sleep "0.$((RANDOM % 3))$((RANDOM % 10))"
             kill -9 "$PID"
             break
         fi
