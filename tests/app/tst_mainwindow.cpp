@@ -27,6 +27,7 @@
 #include <QTableView>
 #include <QtTest>
 #include <optional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -236,8 +237,10 @@ void TestMainWindow::databaseProblemsEndTheProgram()
     if (file.startsWith("key:")) {
         db::createDatabase(dir.dbPath(), QString::fromUtf8(file.mid(4)), QStringLiteral("1"));
     } else if (file == "plain") {
-        db::Database(dir.dbPath(), QString(), db::Database::OpenMode::Create)
-            .execScript(QStringLiteral("create table t(x)"));
+        sqlite3 *plain = nullptr;
+        QCOMPARE(sqlite3_open(dir.dbPath().toUtf8().constData(), &plain), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(plain, "create table t(x)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(plain);
     } else if (file != "-") {
         QFile f(dir.dbPath());
         QVERIFY(f.open(QIODevice::WriteOnly));
