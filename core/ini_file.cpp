@@ -1,8 +1,9 @@
 #include "core/ini_file.h"
 
+#include "core/safe_file.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -45,6 +46,56 @@ bool splitKey(const QByteArray &line, QString *key, QByteArray *value)
     return true;
 }
 
+bool isQuoted(const QString &text)
+{
+    return text.size() >= 2 && text.startsWith(u'"') && text.endsWith(u'"');
+}
+
+// The text of a value as it stands after "key=": one line, whatever the value holds.
+QString valueForLine(const QString &value)
+{
+    if (!value.contains(u'\r') && !value.contains(u'\n') && !isQuoted(value.trimmed()))
+        return value;
+    QString out;
+    out.reserve(value.size() + 8);
+    out += u'"';
+    for (const QChar c : value) {
+        if (c == u'\\')
+            out += QStringLiteral("\\\\");
+        else if (c == u'\r')
+            out += QStringLiteral("\\r");
+        else if (c == u'\n')
+            out += QStringLiteral("\\n");
+        else
+            out += c;
+    }
+    out += u'"';
+    return out;
+}
+
+// The value of a line's text after "key=", blanks around it dropped; a quoted one unescaped.
+QString valueFromLine(const QString &raw)
+{
+    const QString t = raw.trimmed();
+    if (!isQuoted(t))
+        return t;
+    QString out;
+    out.reserve(t.size());
+    for (qsizetype i = 1; i < t.size() - 1; ++i) {
+        const QChar c = t.at(i);
+        if (c == u'\\' && i + 1 < t.size() - 1) {
+            const QChar n = t.at(i + 1);
+            if (n == u'\\' || n == u'r' || n == u'n') {
+                out += n == u'r' ? QChar(u'\r') : n == u'n' ? QChar(u'\n') : n;
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 TIniFile::TIniFile(const QString &path) : m_path(path) {}
@@ -58,18 +109,24 @@ void TIniFile::load()
     const QByteArray all = f.readAll();
     if (!all.contains("\r\n") && all.contains('\n'))
         m_eol = "\n";
-    m_lines = all.split('\n');
-    for (QByteArray &l : m_lines)
-        if (l.endsWith('\r'))
-            l.chop(1);
-    if (!m_lines.isEmpty() && m_lines.last().isEmpty())
-        m_lines.removeLast();
+    qsizetype pos = 0;
+    while (pos < all.size()) {
+        const qsizetype nl = all.indexOf('\n', pos);
+        if (nl < 0) {
+            m_lines.append({all.mid(pos), QByteArray()});
+            break;
+        }
+        const bool crlf = nl > pos && all.at(nl - 1) == '\r';
+        const qsizetype end = crlf ? nl - 1 : nl;
+        m_lines.append({all.mid(pos, end - pos), crlf ? QByteArray("\r\n") : QByteArray("\n")});
+        pos = nl + 1;
+    }
 }
 
 int TIniFile::findSection(const QString &section) const
 {
     for (int i = 0; i < m_lines.size(); ++i) {
-        const QString name = sectionName(m_lines.at(i));
+        const QString name = sectionName(m_lines.at(i).text);
         if (!name.isNull() && name.compare(section, Qt::CaseInsensitive) == 0)
             return i;
     }
@@ -80,9 +137,9 @@ int TIniFile::sectionEnd(int sectionLine) const
 {
     int end = sectionLine + 1;
     for (int i = sectionLine + 1; i < m_lines.size(); ++i) {
-        if (!sectionName(m_lines.at(i)).isNull())
+        if (!sectionName(m_lines.at(i).text).isNull())
             break;
-        if (!m_lines.at(i).trimmed().isEmpty())
+        if (!m_lines.at(i).text.trimmed().isEmpty())
             end = i + 1;
     }
     return end;
@@ -91,10 +148,10 @@ int TIniFile::sectionEnd(int sectionLine) const
 int TIniFile::findKey(int sectionLine, const QString &key) const
 {
     for (int i = sectionLine + 1; i < m_lines.size(); ++i) {
-        if (!sectionName(m_lines.at(i)).isNull())
+        if (!sectionName(m_lines.at(i).text).isNull())
             break;
         QString k;
-        if (splitKey(m_lines.at(i), &k, nullptr) && k.compare(key, Qt::CaseInsensitive) == 0)
+        if (splitKey(m_lines.at(i).text, &k, nullptr) && k.compare(key, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -110,26 +167,29 @@ QString TIniFile::value(const QString &section, const QString &key, const QStrin
         return fallback;
     QString name;
     QByteArray raw;
-    splitKey(m_lines.at(k), &name, &raw);
-    return decode(raw).trimmed().left(2047);
+    splitKey(m_lines.at(k).text, &name, &raw);
+    return valueFromLine(decode(raw)).left(2047);
 }
 
 void TIniFile::setValue(const QString &section, const QString &key, const QString &value)
 {
-    const QByteArray line = encode(key) + '=' + encode(value);
+    const Line line{encode(key) + '=' + encode(valueForLine(value)), m_eol};
     int s = findSection(section);
     if (s < 0) {
-        if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty())
-            m_lines.append(QByteArray());
-        m_lines.append('[' + encode(section) + ']');
+        if (!m_lines.isEmpty() && !m_lines.last().text.trimmed().isEmpty())
+            m_lines.append({QByteArray(), m_eol});
+        m_lines.append({'[' + encode(section) + ']', m_eol});
         m_lines.append(line);
         return;
     }
     const int k = findKey(s, key);
-    if (k >= 0)
-        m_lines[k] = line;
-    else
+    if (k < 0) {
         m_lines.insert(sectionEnd(s), line);
+    } else if (this->value(section, key, QString()) != value) {
+        m_lines[k].text = line.text;
+    }
+    // A value that reads back as it is keeps its line untouched, bytes no code page can show
+    // included.
 }
 
 void TIniFile::save() const
@@ -142,14 +202,13 @@ void TIniFile::save() const
     const auto writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     if (info.exists() && (!info.isWritable() || !(info.permissions() & writeBits)))
         fail();
-    // Written to a temporary file and renamed, so a failure never leaves half a file.
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
-        fail();
-    for (const QByteArray &l : m_lines) {
-        f.write(l);
-        f.write(m_eol);
+    QByteArray bytes;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const Line &l = m_lines.at(i);
+        bytes += l.text;
+        // A last line without a break keeps having none; one that got lines after it needs one.
+        bytes += l.eol.isEmpty() && i + 1 < m_lines.size() ? m_eol : l.eol;
     }
-    if (!f.commit())
+    if (!writeFileWhole(m_path, bytes))
         fail();
 }

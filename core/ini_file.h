@@ -9,7 +9,13 @@
 
 // A Windows profile (INI) file in the GBK code page, read and written by the program itself.
 // Section and key names match ignoring letter case. Lines the program does not touch, other
-// sections and keys included, are written back byte for byte.
+// sections and keys included, are written back byte for byte with their own line endings; so is
+// a key set to the value it already reads as (bytes that are no valid GBK included).
+//
+// A value never spans lines: one holding a line break (or one that is itself enclosed in double
+// quotes) is written enclosed in double quotes with "\\", "\r" and "\n" for backslash, CR and
+// LF. Windows' own profile reader drops the quotes and keeps the escapes as plain text, so such a
+// value can never set another key there either; value() reads it back exactly.
 class TIniFile {
 public:
     explicit TIniFile(const QString &path);
@@ -22,7 +28,8 @@ public:
     // Replaces the key's line or adds it at the end of the section (the section is added at
     // the end of the file when missing). In memory only; save() writes.
     void setValue(const QString &section, const QString &key, const QString &value);
-    // Writes the whole file; throws TIniWriteError "Unable to write to <path>" on failure.
+    // Writes the whole file; throws TIniWriteError "Unable to write to <path>" on failure, and
+    // the file on disk then stays as it was.
     void save() const;
 
     QString path() const { return m_path; }
@@ -32,9 +39,13 @@ private:
     int findKey(int sectionLine, const QString &key) const;
     int sectionEnd(int sectionLine) const; // index after the section's last key line
 
+    struct Line {
+        QByteArray text; // raw bytes without the line break
+        QByteArray eol;  // the line's own break; empty for a last line that has none
+    };
     QString m_path;
-    QList<QByteArray> m_lines; // raw lines without their line break
-    QByteArray m_eol = "\r\n";
+    QList<Line> m_lines;
+    QByteArray m_eol = "\r\n"; // for lines the program adds
 };
 
 class TIniWriteError : public TUserError {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace numtext {
 
@@ -54,6 +55,42 @@ Decimal15 decompose(double value)
     return d;
 }
 
+// The decimal exponent of the first non-zero digit of a validated number text ("0.05e3": 1),
+// bounded far beyond any double so a long exponent cannot overflow it.
+qint64 leadingExponent(const QByteArray &ascii)
+{
+    const qsizetype e = ascii.indexOf('e');
+    const QByteArray mantissa = e < 0 ? ascii : ascii.left(e);
+    const qsizetype point = mantissa.indexOf('.');
+    const qsizetype intDigits = point < 0 ? mantissa.size() : point;
+    qint64 position = 0; // digits seen before the first non-zero one
+    qint64 lead = 0;
+    bool found = false;
+    for (const char c : mantissa) {
+        if (c == '.')
+            continue;
+        if (c != '0') {
+            lead = intDigits - 1 - position;
+            found = true;
+            break;
+        }
+        ++position;
+    }
+    if (!found)
+        return std::numeric_limits<qint32>::min(); // zero
+    qint64 exponent = 0;
+    if (e >= 0) {
+        const bool minus = ascii.at(e + 1) == '-';
+        for (qsizetype i = e + 1; i < ascii.size(); ++i) {
+            if (ascii.at(i) >= '0' && ascii.at(i) <= '9')
+                exponent = std::min<qint64>(exponent * 10 + (ascii.at(i) - '0'), 1'000'000'000);
+        }
+        if (minus)
+            exponent = -exponent;
+    }
+    return lead + exponent;
+}
+
 QString nonFinite(double value)
 {
     if (std::isnan(value))
@@ -62,6 +99,11 @@ QString nonFinite(double value)
 }
 
 } // namespace
+
+bool inAmountRange(double value)
+{
+    return std::isfinite(value) && std::fabs(value) <= kMaxAmount;
+}
 
 bool parse(const QString &text, double *value)
 {
@@ -119,15 +161,16 @@ bool parse(const QString &text, double *value)
     const auto res = std::from_chars(ascii.constData(), ascii.constData() + ascii.size(), result,
                                      std::chars_format::general);
     if (res.ec == std::errc::result_out_of_range) {
-        // A magnitude too small for a double reads as zero; one too large is not a number
-        // any field can hold.
-        if (!ascii.contains("e-"))
+        // Beyond a double either way: a magnitude too small reads as zero; one too large is
+        // not a number any field can hold. The digits decide which, not how it is written
+        // (four hundred digits followed by "e-1" are still far too large).
+        if (leadingExponent(ascii) >= 0)
             return false;
         result = 0;
     } else if (res.ec != std::errc() || res.ptr != ascii.constData() + ascii.size()) {
         return false;
     }
-    if (!std::isfinite(result))
+    if (!inAmountRange(result))
         return false;
     *value = negative ? -result : result;
     return true;
@@ -243,6 +286,27 @@ QString fixed2(double value)
     out += u'.';
     out += QLatin1String(cents.constData() + cents.size() - 2, 2);
     return out;
+}
+
+bool TAmountSum::add(double amount)
+{
+    if (!inAmountRange(amount))
+        return false;
+    // Within the range, amount × 10000 rounds to a count below 2^63.
+    const qint64 count = std::llround(amount * 10000.0);
+    m_high += count >> 32; // floor division, also for negative counts
+    m_low += count & 0xffffffff;
+    return true;
+}
+
+bool TAmountSum::subtract(double amount)
+{
+    return inAmountRange(amount) && add(-amount);
+}
+
+double TAmountSum::value() const
+{
+    return (double(m_high) * 4294967296.0 + double(m_low)) / 10000.0;
 }
 
 QString serialText(qint64 n)

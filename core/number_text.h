@@ -22,11 +22,20 @@ private:
     QString m_message;
 };
 
+// The largest magnitude an amount can have: a currency column keeps a 64-bit count of
+// ten-thousandths, up to 922337203685477.5807; this is the largest double not above it.
+inline constexpr double kMaxAmount = 922337203685477.5;
+
+// True for a finite value within ±kMaxAmount.
+bool inAmountRange(double value);
+
 // Parses a decimal number with "." as the separator. Accepted: optional blanks (spaces) around
 // the number, an optional sign, digits with at most one ".", at least one digit ("150.", ".5"
 // and "150" all count), then optionally "e"/"E", an optional sign and digits. Nothing else:
-// no thousands separators, no other decimal mark, no full-width digits, no "inf"/"nan", no
-// value beyond the range of a double. On failure returns false and leaves *value alone.
+// no thousands separators, no other decimal mark, no full-width digits, no "inf"/"nan", and no
+// value beyond the amount range (kMaxAmount), however it is written: every field's number is
+// stored, multiplied or summed as an amount. A magnitude too small for a double reads as zero.
+// On failure returns false and leaves *value alone.
 bool parse(const QString &text, double *value);
 
 // parse(), throwing TConvertError for a text that is not a number.
@@ -54,5 +63,21 @@ QString fixed2(double value);
 // so a number that outgrew the eight places can never collide with an earlier one. A negative
 // n (a damaged counter) is written plainly with its sign, unpadded.
 QString serialText(qint64 n);
+
+// A running sum of amounts, exact to their four decimals (each is counted in whole
+// ten-thousandths, as the currency column keeps it) and free of overflow for any number of
+// rows. Amounts can be taken out again, so a sum can follow rows that change.
+class TAmountSum {
+public:
+    // False, and nothing counted, for a value that is not finite or beyond kMaxAmount.
+    bool add(double amount);
+    bool subtract(double amount);
+    double value() const;
+
+private:
+    // The count of ten-thousandths as high × 2^32 + low, so no single word overflows.
+    qint64 m_high = 0;
+    qint64 m_low = 0;
+};
 
 } // namespace numtext

@@ -1,8 +1,10 @@
 #include "db/TDemoDM.h"
 
 #include "db/db_config.h"
+#include "db/db_errors.h"
 
 #include <QFileInfo>
+#include <sqlite3.h>
 
 TDemoDM::TDemoDM(const QString &programDir, QObject *parent)
     : QObject(parent), m_programDir(programDir)
@@ -23,15 +25,27 @@ TDemoDM::~TDemoDM() = default;
 void TDemoDM::open()
 {
     close();
+    m_openFailure.clear();
     const QString path = db::databasePath(m_programDir);
+    const auto fail = [this, &path](int code, const QString &sqliteText) {
+        m_openFailure = db::openFailureText(code, sqliteText, path);
+        throw db::DbError(m_openFailure, code, sqliteText);
+    };
     // sqlite would create a missing file; the program must find the delivered one instead.
     if (!QFileInfo(path).isFile())
-        throw db::DbError(QStringLiteral("%1 not found").arg(path));
-    auto d = std::make_unique<db::Database>(path, db::databasePassword());
-    // An empty file opens as an empty database; it is not ours, and must not be written to.
-    if (d->scalar(QStringLiteral("select count(*) from sqlite_master where type='table'"))
-            .toInt() == 0)
-        throw db::DbError(QStringLiteral("%1 holds no tables").arg(path));
+        fail(SQLITE_CANTOPEN, QString());
+    std::unique_ptr<db::Database> d;
+    try {
+        d = std::make_unique<db::Database>(path, db::databasePassword());
+        // An empty file opens as an empty database; it is not ours, and must not be written to.
+        if (d->scalar(QStringLiteral("select count(*) from sqlite_master where type='table'"))
+                .toInt() == 0)
+            fail(SQLITE_OK, QString());
+    } catch (const db::DbError &e) {
+        if (!m_openFailure.isEmpty())
+            throw;
+        fail(e.code(), e.sqliteText());
+    }
     m_db = std::move(d);
 }
 

@@ -14,8 +14,10 @@ public:
     ~TDemoDM() override;
 
     // Opens vyqDemo.mdb beside the program (closing first). Throws db::DbError when the file
-    // is missing, the key is wrong or the file is no database.
+    // is missing, the key is wrong or the file is no database; its message, also kept in
+    // openFailure() until the next open, says why in words an office can act on.
     void open();
+    QString openFailure() const { return m_openFailure; }
     void close();
     bool isOpen() const { return bool(m_db); }
     db::Database &db(); // throws when closed
@@ -34,4 +36,5 @@ public:
 private:
     QString m_programDir;
     std::unique_ptr<db::Database> m_db;
+    QString m_openFailure;
 };

@@ -1,6 +1,7 @@
 #include "db/database.h"
 
 #include "core/number_text.h"
+#include "db/db_errors.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -10,10 +11,22 @@
 
 namespace db {
 
-DbError::DbError(const QString &message, int code)
-    : TUserError(message), m_code(code)
+DbError::DbError(const QString &message, int code, const QString &sqliteText)
+    : TUserError(message), m_code(code), m_sqliteText(sqliteText)
 {
 }
+
+namespace {
+
+// A statement the connection could not run; a write the disk refused is told in words a
+// clerk can act on.
+DbError statementError(int rc, const QString &sqliteText)
+{
+    const QString clerk = writeFailureText(rc, sqliteText);
+    return clerk.isEmpty() ? DbError(sqliteText, rc) : DbError(clerk, rc, sqliteText);
+}
+
+} // namespace
 
 // ---------------------------------------------------------------- Database
 
@@ -76,7 +89,7 @@ std::shared_ptr<Statement> Database::prepared(const QString &sql)
 
 void Database::raise(int rc) const
 {
-    throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)), rc);
+    throw statementError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
 }
 
 void Database::execScript(const QString &sql)
@@ -86,7 +99,7 @@ void Database::execScript(const QString &sql)
     if (rc != SQLITE_OK) {
         const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(err);
-        throw DbError(msg, rc);
+        throw statementError(rc, msg);
     }
 }
 

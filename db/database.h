@@ -15,14 +15,19 @@ struct sqlite3_stmt;
 
 namespace db {
 
-// Every database failure: carries SQLite's message (or ours) as the text users see.
+// Every database failure: carries SQLite's message (or ours) as the text users see; a write
+// the disk refused (full, read-only, a folder not writable) carries a Chinese text that names
+// cause and remedy, with SQLite's own text in brackets.
 class DbError : public TUserError {
 public:
-    DbError(const QString &message, int code = 0);
+    DbError(const QString &message, int code = 0, const QString &sqliteText = {});
     int code() const { return m_code; }
+    // SQLite's own text (the message itself when no other was given).
+    QString sqliteText() const { return m_sqliteText.isEmpty() ? message() : m_sqliteText; }
 
 private:
     int m_code;
+    QString m_sqliteText;
 };
 
 class Database;

@@ -7,6 +7,7 @@
 #include "core/pinyin.h"
 #include "db/TDemoDM.h"
 #include "db/database.h"
+#include "db/db_errors.h"
 #include "db/query_model.h"
 #include "entry/entry_lookup.h"
 #include "entry/receipt_store.h"
@@ -434,9 +435,12 @@ bool TEntryForm::save(Kind kind)
         TUi::get().error(e.message());
         return false;
     } catch (const db::DbError &e) {
-        if (!isBusy(e))
+        // Nothing of the receipt is stored; the clerk is told why and keeps the typed form.
+        const QString refused = db::writeFailureText(
+            e.code(), e.sqliteText(), QStringLiteral("本张单据没有保存"), QStringLiteral("再保存"));
+        if (!isBusy(e) && refused.isEmpty())
             throw;
-        TUi::get().message(busyMessage(e));
+        TUi::get().message(isBusy(e) ? busyMessage(e) : refused);
         return false;
     }
 

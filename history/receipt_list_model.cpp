@@ -60,11 +60,12 @@ QString display(const QVariant &v, Kind kind)
 // and the sum (128 bits) cannot either.
 qint64 tenThousandths(double amount)
 {
-    constexpr double kBound = 9e18;
+    // The largest double below 2^63: every amount within numtext::kMaxAmount scales below it.
+    constexpr double kBound = 9223372036854774784.0;
     if (std::isnan(amount))
         return 0;
     const double scaled = std::round(amount * 10000.0);
-    if (scaled >= kBound || scaled <= -kBound)
+    if (scaled > kBound || scaled < -kBound)
         return scaled > 0 ? qint64(kBound) : -qint64(kBound);
     return qint64(scaled);
 }
@@ -131,10 +132,10 @@ double TReceiptListModel::costTotal() const
 qint64 TReceiptListModel::costOf(int row) const
 {
     // Amounts are kept to four decimals; whole ten-thousandths keep a long list's sum free of
-    // binary drift. A text in the amount column adds nothing.
+    // binary drift. A text in the amount column, or a value no amount can hold, adds nothing.
     bool ok = false;
     const double v = m_source ? m_source->number(row, m_sourceColumn[Cost], &ok) : 0;
-    return ok ? tenThousandths(v) : 0;
+    return ok && numtext::inAmountRange(v) ? tenThousandths(v) : 0;
 }
 
 void TReceiptListModel::sourceReset()

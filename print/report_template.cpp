@@ -1,18 +1,29 @@
 #include "print/report_template.h"
 
+#include "core/safe_file.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <cmath>
 
 namespace {
 
 const QString kFormat = QStringLiteral("heqi-receipt-template");
 constexpr int kVersion = 1;
+
+// What paper can have, in millimetres: no sheet or roll a receipt printer takes is longer
+// than 5 m, and nothing thinner than a tenth of a millimetre shows on it. Values beyond these
+// would only turn into device coordinates no painter can hold.
+constexpr double kMaxPaperMm = 5000;
+constexpr double kMinPageMm = 10;
+constexpr double kMinLengthMm = 0.1;
+// Font sizes in points.
+constexpr double kMinFontPt = 1;
+constexpr double kMaxFontPt = 1000;
 
 const QRegularExpression &placeholderPattern()
 {
@@ -58,6 +69,33 @@ public:
         return d;
     }
 
+    // A number within [min, max]; unit names it in the message.
+    double within(const QJsonObject &o, const QString &key, const QString &where, double min,
+                  double max, const QString &unit,
+                  std::optional<double> fallback = std::nullopt) const
+    {
+        const double d = number(o, key, where, fallback);
+        if (d < min || d > max)
+            fail(QStringLiteral("%1的“%2”为 %3 %4，超出了纸张所能有的范围（应在 %5 到 %6 %4 之间）")
+                     .arg(where, key, QString::number(d), unit, QString::number(min),
+                          QString::number(max)));
+        return d;
+    }
+
+    // A position on paper, in millimetres.
+    double position(const QJsonObject &o, const QString &key, const QString &where) const
+    {
+        return within(o, key, where, -kMaxPaperMm, kMaxPaperMm, QStringLiteral("毫米"));
+    }
+
+    // A length on paper (greater than 0), in millimetres.
+    double length(const QJsonObject &o, const QString &key, const QString &where,
+                  double min = kMinLengthMm, std::optional<double> fallback = std::nullopt) const
+    {
+        positive(o, key, where, fallback);
+        return within(o, key, where, min, kMaxPaperMm, QStringLiteral("毫米"), fallback);
+    }
+
     QString string(const QJsonObject &o, const QString &key, const QString &where,
                    const QString &fallback) const
     {
@@ -86,7 +124,9 @@ public:
         f.family = string(o, QStringLiteral("family"), where, base.family);
         if (f.family.trimmed().isEmpty())
             fail(QStringLiteral("%1的字体名称为空").arg(where));
-        f.size = positive(o, QStringLiteral("size"), where, base.size);
+        positive(o, QStringLiteral("size"), where, base.size);
+        f.size = within(o, QStringLiteral("size"), where, kMinFontPt, kMaxFontPt,
+                        QStringLiteral("磅"), base.size);
         f.bold = boolean(o, QStringLiteral("bold"), where, base.bold);
         return f;
     }
@@ -166,14 +206,14 @@ TReportItem readItem(const Reader &r, const QJsonObject &o, const QString &where
     else
         r.fail(QStringLiteral("%1的类型“%2”未知（可用 text、field、line、rect）").arg(where, type));
 
-    it.x = r.number(o, QStringLiteral("x"), where);
-    it.y = r.number(o, QStringLiteral("y"), where);
+    it.x = r.position(o, QStringLiteral("x"), where);
+    it.y = r.position(o, QStringLiteral("y"), where);
     if (it.kind == TReportItem::Kind::Line) {
-        it.x2 = r.number(o, QStringLiteral("x2"), where);
-        it.y2 = r.number(o, QStringLiteral("y2"), where);
+        it.x2 = r.position(o, QStringLiteral("x2"), where);
+        it.y2 = r.position(o, QStringLiteral("y2"), where);
     } else {
-        it.w = r.positive(o, QStringLiteral("w"), where);
-        it.h = r.positive(o, QStringLiteral("h"), where);
+        it.w = r.length(o, QStringLiteral("w"), where);
+        it.h = r.length(o, QStringLiteral("h"), where);
     }
 
     if (it.kind == TReportItem::Kind::Text || it.kind == TReportItem::Kind::Field) {
@@ -213,7 +253,7 @@ TReportItem readItem(const Reader &r, const QJsonObject &o, const QString &where
                     r.fail(QStringLiteral("%1引用了不存在的字段 [%2]").arg(where, name));
         }
     } else {
-        it.penWidth = r.positive(o, QStringLiteral("pen"), where, 0.25);
+        it.penWidth = r.length(o, QStringLiteral("pen"), where, 0.01, 0.25);
         const QString style = r.string(o, QStringLiteral("style"), where, QStringLiteral("solid"));
         if (style == QLatin1String("dash"))
             it.lineStyle = TReportItem::LineStyle::Dash;
@@ -272,8 +312,8 @@ TReportTemplate TReportTemplate::fromJson(const QByteArray &json, const QString 
 
     const QString pageWhere = QStringLiteral("页面设置");
     const QJsonObject page = r.object(root, QStringLiteral("page"), QStringLiteral("模板"));
-    t.pageSize = QSizeF(r.positive(page, QStringLiteral("width"), pageWhere),
-                        r.positive(page, QStringLiteral("height"), pageWhere));
+    t.pageSize = QSizeF(r.length(page, QStringLiteral("width"), pageWhere, kMinPageMm),
+                        r.length(page, QStringLiteral("height"), pageWhere, kMinPageMm));
     const QString orientation =
         r.string(page, QStringLiteral("orientation"), pageWhere, QStringLiteral("portrait"));
     if (orientation == QLatin1String("landscape"))
@@ -295,13 +335,16 @@ TReportTemplate TReportTemplate::fromJson(const QByteArray &json, const QString 
         if (t.margins.left() < 0 || t.margins.top() < 0 || t.margins.right() < 0 ||
             t.margins.bottom() < 0)
             r.fail(QStringLiteral("页边距不能为负数"));
+        for (const char *side : {"left", "top", "right", "bottom"})
+            r.within(m, QString::fromLatin1(side), where, 0, kMaxPaperMm, QStringLiteral("毫米"),
+                     0);
     } else {
         t.margins = QMarginsF();
     }
 
     const QString bandWhere = QStringLiteral("收据区");
     const QJsonObject band = r.object(root, QStringLiteral("band"), QStringLiteral("模板"));
-    t.bandHeight = r.positive(band, QStringLiteral("height"), bandWhere);
+    t.bandHeight = r.length(band, QStringLiteral("height"), bandWhere);
     const double perPage = r.positive(band, QStringLiteral("perPage"), bandWhere, 1);
     if (perPage != std::floor(perPage) || perPage > 1000)
         r.fail(QStringLiteral("每页收据数“%1”应当是正整数").arg(perPage));
@@ -395,11 +438,10 @@ QByteArray TReportTemplate::toJson() const
 
 void TReportTemplate::save(const QString &path) const
 {
-    QSaveFile f(path);
-    const QByteArray data = toJson();
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
-        throw TReportTemplateError(QStringLiteral("报表模板“%1”无法保存：%2")
-                                       .arg(QFileInfo(path).filePath(), f.errorString()));
+    QString error;
+    if (!writeFileWhole(path, toJson(), &error))
+        throw TReportTemplateError(
+            QStringLiteral("报表模板“%1”无法保存：%2").arg(QFileInfo(path).filePath(), error));
 }
 
 QSizeF TReportTemplate::orientedPageSize() const

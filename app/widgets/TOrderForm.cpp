@@ -135,8 +135,12 @@ TOrderForm::TOrderForm(TGlobal &settings, TDemoDM &dm, QWidget *parent)
 
 bool TOrderForm::FormShow()
 {
+    // "data error", and beneath it why, so an office can tell what happened.
+    const auto dataError = [this] {
+        TUi::get().message(QStringLiteral("data error\n") + m_dm.openFailure());
+    };
     if (!Formdl->FormShow()) {
-        TUi::get().message(QStringLiteral("data error"));
+        dataError();
         return false;
     }
     if (Formdl->exec() != QDialog::Accepted)
@@ -145,7 +149,7 @@ bool TOrderForm::FormShow()
         try {
             m_dm.open();
         } catch (const std::exception &) {
-            TUi::get().message(QStringLiteral("data error"));
+            dataError();
             return false;
         }
     }

@@ -31,6 +31,7 @@
 #include <QTextBrowser>
 #include <QtTest>
 #include <optional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -217,24 +218,46 @@ void TestMainWindow::startupLoadsTheEntryPage()
 
 void TestMainWindow::databaseProblemsEndTheProgram_data()
 {
-    QTest::addColumn<QByteArray>("file"); // "-": no database file at all
-    QTest::newRow("missing") << QByteArray("-");
-    QTest::newRow("foreign file") << QByteArray("Standard Jet DB\0\0\0 not ours", 26);
-    QTest::newRow("empty file") << QByteArray();
+    // "-": no database file at all; "key:…": a database of ours under another key; "plain": an
+    // unencrypted SQLite database.
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("cause"); // the line beneath "data error"
+    QTest::newRow("missing") << QByteArray("-") << QStringLiteral("找不到数据库文件 ");
+    QTest::newRow("foreign file") << QByteArray("Standard Jet DB\0\0\0 not ours", 26)
+                                  << QStringLiteral("数据库密码不对，或者 ");
+    QTest::newRow("empty file") << QByteArray()
+                                << QStringLiteral("不是本程序的数据库（里面没有数据表）");
+    QTest::newRow("wrong password")
+        << QByteArray("key:not the key") << QStringLiteral("数据库密码不对，或者 ");
+    QTest::newRow("unencrypted database")
+        << QByteArray("plain") << QStringLiteral("没有加密，不是本程序的数据库");
 }
 
 void TestMainWindow::databaseProblemsEndTheProgram()
 {
     QFETCH(QByteArray, file);
+    QFETCH(QString, cause);
     TestProgramDir dir(false);
-    if (file != "-") {
+    if (file.startsWith("key:")) {
+        db::createDatabase(dir.dbPath(), QString::fromUtf8(file.mid(4)), QStringLiteral("1"));
+    } else if (file == "plain") {
+        sqlite3 *plain = nullptr;
+        QCOMPARE(sqlite3_open(dir.dbPath().toUtf8().constData(), &plain), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(plain, "create table t(x)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(plain);
+    } else if (file != "-") {
         QFile f(dir.dbPath());
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(file);
     }
     Started s = start(dir, std::nullopt);
     QVERIFY(!s.shown);
-    QCOMPARE(m_ui->messages, QStringList{QStringLiteral("data error")});
+    QCOMPARE(m_ui->messages.size(), 1);
+    const QStringList lines = m_ui->messages.at(0).split(u'\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0), QStringLiteral("data error"));
+    QVERIFY2(lines.at(1).contains(cause), qPrintable(lines.at(1)));
+    QVERIFY2(lines.at(1).contains(dir.dbPath()), qPrintable(lines.at(1)));
     QVERIFY(!s.form->isVisible());
 }
 

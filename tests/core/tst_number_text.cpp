@@ -21,6 +21,7 @@ private slots:
     void fixed2();
     void serialText_data();
     void serialText();
+    void amountSum();
 };
 
 void TestNumberText::parse_data()
@@ -63,6 +64,23 @@ void TestNumberText::parse_data()
     QTest::newRow("nan word") << QStringLiteral("nan") << false << 0.0;
     QTest::newRow("hexadecimal") << QStringLiteral("0x10") << false << 0.0;
     QTest::newRow("overflow") << QStringLiteral("1e400") << false << 0.0;
+
+    // Only values an amount can hold are numbers: nothing beyond them is stored or summed.
+    const QString digits404 = QString(404, u'9');
+    QTest::newRow("404 digits, e-1") << digits404 + QStringLiteral("e-1") << false << 0.0;
+    QTest::newRow("404 digits, point") << digits404 + QStringLiteral(".5") << false << 0.0;
+    QTest::newRow("zeros then e-1") << QString(404, u'0') + QStringLiteral("e-1") << true << 0.0;
+    QTest::newRow("tiny with many zeros")
+        << QStringLiteral("0.") + QString(400, u'0') + u'1' << true << 0.0;
+    QTest::newRow("largest double") << QStringLiteral("1.7976931348623157e308") << false << 0.0;
+    QTest::newRow("1e300") << QStringLiteral("1e300") << false << 0.0;
+    QTest::newRow("huge exponent") << QStringLiteral("1e99999999999999999999") << false << 0.0;
+    QTest::newRow("largest amount")
+        << QStringLiteral("922337203685477.5") << true << 922337203685477.5;
+    QTest::newRow("largest negative amount")
+        << QStringLiteral("-922337203685477.5") << true << -922337203685477.5;
+    QTest::newRow("just beyond an amount") << QStringLiteral("922337203685478") << false << 0.0;
+    QTest::newRow("beyond, negative") << QStringLiteral("-1e15") << false << 0.0;
 }
 
 void TestNumberText::parse()
@@ -94,6 +112,17 @@ void TestNumberText::toDoubleMessage()
     } catch (const numtext::TConvertError &e) {
         QCOMPARE(QString::fromUtf8(e.what()),
                  QStringLiteral("'一' is not a valid floating point value"));
+    }
+    // A number beyond the amounts is named as typed, never as a value it turned into.
+    for (const QString &typed :
+         {QStringLiteral("1.7976931348623157e308"), QString(404, u'9') + QStringLiteral("e-1")}) {
+        try {
+            numtext::toDouble(typed);
+            QFAIL("no error for a number beyond the amounts");
+        } catch (const numtext::TConvertError &e) {
+            QCOMPARE(e.message(),
+                     QStringLiteral("'%1' is not a valid floating point value").arg(typed));
+        }
     }
 }
 
@@ -143,7 +172,7 @@ void TestNumberText::generalRoundTrips_data()
     QTest::addColumn<double>("value");
     QTest::newRow("money") << 1234.56;
     QTest::newRow("tiny") << 3.25e-9;
-    QTest::newRow("huge") << -4.5e22;
+    QTest::newRow("large") << -4.5e14;
     QTest::newRow("fifteen digits") << 0.123456789012345;
 }
 
@@ -225,6 +254,36 @@ void TestNumberText::serialText()
     QFETCH(qint64, number);
     QFETCH(QString, text);
     QCOMPARE(numtext::serialText(number), text);
+}
+
+// The footer's sum: exact to four decimals, and the largest amounts add up without wrapping.
+void TestNumberText::amountSum()
+{
+    numtext::TAmountSum s;
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(s.add(0.1));
+    QCOMPARE(s.value(), 1.0); // no binary drift
+
+    numtext::TAmountSum big;
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(big.add(numtext::kMaxAmount));
+    QCOMPARE(big.value(), 4 * numtext::kMaxAmount);
+    QVERIFY(big.add(-numtext::kMaxAmount));
+    QVERIFY(big.subtract(numtext::kMaxAmount));
+    QCOMPARE(big.value(), 2 * numtext::kMaxAmount);
+    QVERIFY(big.subtract(numtext::kMaxAmount));
+    QVERIFY(big.add(-0.0001));
+    QCOMPARE(big.value(), numtext::kMaxAmount - 0.0001);
+
+    // What is no amount is not counted at all.
+    numtext::TAmountSum t;
+    QVERIFY(t.add(12.34));
+    for (double bad : {1e300, -1e16, std::numeric_limits<double>::infinity(),
+                       std::numeric_limits<double>::quiet_NaN()}) {
+        QVERIFY(!t.add(bad));
+        QVERIFY(!t.subtract(bad));
+    }
+    QCOMPARE(t.value(), 12.34);
 }
 
 QTEST_GUILESS_MAIN(TestNumberText)

@@ -3,11 +3,17 @@
 #include "core/TGlobal.h"
 #include "core/ini_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -56,6 +62,10 @@ private slots:
     void saveKeepsForeignLinesAndSectionCase();
     void unwritableFile_data();
     void unwritableFile();
+    void fullDiskKeepsOldFile();
+    void lineBreakStaysInItsValue_data();
+    void lineBreakStaysInItsValue();
+    void untouchedLinesKeepTheirBytes();
 };
 
 void TestSettings::iniPath_data()
@@ -205,6 +215,109 @@ void TestSettings::unwritableFile()
     QCOMPARE(message, QStringLiteral("Unable to write to %1").arg(path));
     if (how == QStringLiteral("readonly"))
         QCOMPARE(readAll(path), before); // nothing half-written
+}
+
+// A disk that takes only a few more bytes: the process may not grow any file beyond a limit
+// (the write then fails as on a full disk).
+void TestSettings::fullDiskKeepsOldFile()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs a per-process file size limit");
+#else
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.ini"));
+    const QByteArray before = gbk(QStringLiteral("[Judge]\r\nstr_skr=甲\r\n[Mine]\r\nx=1\r\n"));
+    writeAll(path, before);
+    TGlobal g(path);
+    g.str_skr = QStringLiteral("乙");
+    QString message;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &small);
+    try {
+        g.save();
+    } catch (const TIniWriteError &e) {
+        message = e.message();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    QCOMPARE(message, QStringLiteral("Unable to write to %1").arg(path));
+    QCOMPARE(readAll(path), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("p.ini")});
+    g.save(); // room again: the same object writes
+    QCOMPARE(TGlobal(path).str_skr, QStringLiteral("乙"));
+#endif
+}
+
+void TestSettings::lineBreakStaysInItsValue_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("pasted key") << QStringLiteral("项目\r\nstrptdy=N");
+    QTest::newRow("LF only") << QStringLiteral("一\n[Other]\nstrdyf=Y");
+    QTest::newRow("CR only") << QStringLiteral("一\rstr_skr=x");
+    QTest::newRow("escapes typed") << QStringLiteral("a\\nb\\\\c\n");
+    QTest::newRow("quoted") << QStringLiteral("\"引号\"");
+    QTest::newRow("blanks kept inside quotes") << QStringLiteral(" 前\n后 ");
+}
+
+// A value holding a line break reads back as it was set and sets no other key, in this
+// program and for any reader that takes the file line by line.
+void TestSettings::lineBreakStaysInItsValue()
+{
+    QFETCH(QString, value);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.ini"));
+    {
+        TGlobal g(path);
+        g.str_ydlx = value;
+        g.save();
+    }
+    TGlobal again(path);
+    QCOMPARE(again.str_ydlx, value);
+    QCOMPARE(again.strptdy, QStringLiteral("Y"));
+    QCOMPARE(again.strdyf, QStringLiteral("N"));
+    QCOMPARE(again.str_skr, QString());
+    const QList<QByteArray> lines = readAll(path).split('\n');
+    QCOMPARE(lines.size(), 1 + 12 + 1); // [Judge], twelve keys, nothing after the last break
+    for (int i = 1; i <= 12; ++i)
+        QVERIFY2(lines.at(i).startsWith(kKeys.at(i - 1).toLatin1() + '='), lines.at(i));
+    QCOMPARE(readAll(path).count('\r'), 13); // no bare CR inside a value either
+}
+
+// Lines the program reads but does not change keep their bytes: a carried key with bytes no
+// code page maps, a foreign section, each line's own line break, a last line without one.
+void TestSettings::untouchedLinesKeepTheirBytes()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.ini"));
+    QByteArray judge = "[Judge]\r\n";
+    for (const QString &k : kKeys) {
+        QByteArray v;
+        if (k == QLatin1String("str_zg"))
+            v = "\x81\x7f\xff\x80z";
+        else if (k == QLatin1String("str_kj"))
+            v = " \xfe\x30 ";
+        else if (k == QLatin1String("strptdy"))
+            v = "Y";
+        else if (k == QLatin1String("strdyf"))
+            v = "N";
+        judge += k.toLatin1() + (k == QLatin1String("str_bt") ? " = " : "=") + v +
+                 (k == QLatin1String("str_qy") ? "\n" : "\r\n");
+    }
+    const QByteArray before = "[Other]\nbad=\x81\x7f\r\n" + judge + "[Tail]\r\nz=\xff";
+    writeAll(path, before);
+    TGlobal(path).save();
+    QCOMPARE(readAll(path), before);
+
+    TGlobal g(path);
+    g.str_skr = QStringLiteral("新");
+    g.save();
+    QByteArray expected = before;
+    expected.replace("str_skr=\r\n", "str_skr=" + gbk(QStringLiteral("新")) + "\r\n");
+    QCOMPARE(readAll(path), expected);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -44,6 +44,8 @@ private slots:
     void deletedCounterIsNeverReused();
     void openFailures_data();
     void openFailures();
+    void refusedWritesSayWhy_data();
+    void refusedWritesSayWhy();
     void wrapperBindsAndReads();
     void preparedStatementsAreKeptAndStartClean();
     void transactionRollsBackUnlessCommitted();
@@ -187,11 +189,15 @@ void TestDatabase::openFailures_data()
 {
     QTest::addColumn<QByteArray>("content"); // file content; "-" for no file
     QTest::addColumn<bool>("wrongKey");
-    QTest::newRow("missing file") << QByteArray("-") << false;
-    QTest::newRow("wrong password") << QByteArray() << true;
-    QTest::newRow("text file") << QByteArray("not a database\n") << false;
-    QTest::newRow("garbage") << QByteArray(8192, '\x5a') << false;
-    QTest::newRow("empty file") << QByteArray("") << false;
+    QTest::addColumn<QString>("cause"); // what the office is told
+    const QString keyOrForeign = QStringLiteral("数据库密码不对，或者 ");
+    QTest::newRow("missing file") << QByteArray("-") << false
+                                  << QStringLiteral("找不到数据库文件 ");
+    QTest::newRow("wrong password") << QByteArray() << true << keyOrForeign;
+    QTest::newRow("text file") << QByteArray("not a database\n") << false << keyOrForeign;
+    QTest::newRow("garbage") << QByteArray(8192, '\x5a') << false << keyOrForeign;
+    QTest::newRow("empty file") << QByteArray("") << false
+                                << QStringLiteral("不是本程序的数据库（里面没有数据表）");
 }
 
 void TestDatabase::openFailures()
@@ -219,6 +225,9 @@ void TestDatabase::openFailures()
     QVERIFY_THROWS_EXCEPTION(DbError, dm.open());
     qunsetenv("HEQI_DB_PASSWORD");
     QVERIFY(!dm.isOpen());
+    QFETCH(QString, cause);
+    QVERIFY2(dm.openFailure().contains(cause), qPrintable(dm.openFailure()));
+    QVERIFY2(dm.openFailure().contains(dir.dbPath()), qPrintable(dm.openFailure()));
     // Nothing is created or changed by a failed open.
     if (content == "-") {
         QVERIFY(!QFile::exists(dir.dbPath()));
@@ -226,6 +235,50 @@ void TestDatabase::openFailures()
         QFile f(dir.dbPath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
+    }
+}
+
+void TestDatabase::refusedWritesSayWhy_data()
+{
+    QTest::addColumn<QString>("refuse");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("disk full") << "PRAGMA max_page_count = %1" << 13
+                               << "磁盘已满，本次操作没有完成，数据没有改动。请清理数据库所在的"
+                                  "磁盘，腾出空间后再试。（database or disk is full）";
+    QTest::newRow("read-only") << "PRAGMA query_only = 1" << 8
+                               << "数据库文件只读，本次操作没有完成，数据没有改动。请去掉数据库文件"
+                                  " vyqDemo.mdb 的只读属性（或请管理员给予写入权限）后再试。"
+                                  "（attempt to write a readonly database）";
+}
+
+// A write the disk refuses is told in Chinese, cause and remedy, with SQLite's text in
+// brackets; other errors keep SQLite's words.
+void TestDatabase::refusedWritesSayWhy()
+{
+    QFETCH(QString, refuse);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    TestProgramDir dir;
+    auto d = dir.open();
+    const qint64 pages = d->scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
+    d->execScript(refuse.contains(u'%') ? refuse.arg(pages) : refuse);
+    try {
+        db::Transaction t(*d);
+        d->exec(QStringLiteral("insert into hhb(hh, addr) values('1', :a)"),
+                {{QStringLiteral("a"), QString(5000, u'路')}});
+        t.commit();
+        QFAIL("the write went through");
+    } catch (const DbError &e) {
+        QCOMPARE(e.code() & 0xff, code);
+        QCOMPARE(e.message(), message);
+        QVERIFY(message.endsWith(QStringLiteral("（") + e.sqliteText() + QStringLiteral("）")));
+    }
+    try {
+        d->exec(QStringLiteral("select * from no_such_table"));
+        QFAIL("no error");
+    } catch (const DbError &e) {
+        QCOMPARE(e.message(), QStringLiteral("no such table: no_such_table"));
     }
 }
 

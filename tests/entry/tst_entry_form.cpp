@@ -82,6 +82,8 @@ private slots:
     void modifySaveOfANumberNotInUse();
     void formReset();
     void lockedDatabaseStoresNothing();
+    void refusedWriteStoresNothing_data();
+    void refusedWriteStoresNothing();
     void directPrinting();
     void listFollowsTheDatabaseWhenAStepAfterTheCommitFails();
     void storedNumbers();
@@ -615,6 +617,54 @@ void TestEntryForm::lockedDatabaseStoresNothing()
     QCOMPARE(e.count("select count(*) from hhb"), 0);
     QCOMPARE(e.text(F::edit41), QStringLiteral("张三"));
     QCOMPARE(e.text(F::Edit3), QStringLiteral("00000058"));
+    QVERIFY(e.form->SpeedButton1Click());
+    QCOMPARE(e.count("select count(*) from p_orderd where sjxh='00000058'"), 1);
+}
+
+void TestEntryForm::refusedWriteStoresNothing_data()
+{
+    QTest::addColumn<QString>("refuse"); // makes the database refuse writes
+    QTest::addColumn<QString>("allow");  // undoes it
+    QTest::addColumn<QString>("message");
+    // A disk with no page left: the long address needs pages of its own.
+    QTest::newRow("disk full") << "PRAGMA max_page_count = %1"
+                               << "PRAGMA max_page_count = 1000000"
+                               << "磁盘已满，本张单据没有保存。请清理数据库所在的磁盘，腾出空间后"
+                                  "再保存。（database or disk is full）";
+    QTest::newRow("read-only file")
+        << "PRAGMA query_only = 1"
+        << "PRAGMA query_only = 0"
+        << "数据库文件只读，本张单据没有保存。请去掉数据库文件 vyqDemo.mdb 的只读属性（或请管理员"
+           "给予写入权限）后再保存。（attempt to write a readonly database）";
+}
+
+void TestEntryForm::refusedWriteStoresNothing()
+{
+    QFETCH(QString, refuse);
+    QFETCH(QString, allow);
+    QFETCH(QString, message);
+    EntryEnv e(*m_template);
+    e.start();
+    fillReceipt(e, QStringLiteral("张三"), QStringLiteral("1001"), QStringLiteral("09"),
+                QStringLiteral("350"), QStringLiteral("300"));
+    e.type({"Edit24=" + QString(3000, u'路')});
+    const auto counts = [&e] {
+        return QList<qint64>{
+            e.count("select count(*) from p_orderd"), e.count("select count(*) from hhb"),
+            e.count("select count(*) from bciidb"), e.count("select max(sjxh) from sjxhb")};
+    };
+    const QList<qint64> before = counts();
+    const qint64 pages = e.count("PRAGMA page_count");
+    e.db().execScript(refuse.contains(u'%') ? refuse.arg(pages) : refuse);
+    QVERIFY(!e.form->SpeedButton1Click());
+    QCOMPARE(m_ui->messages, QStringList{message});
+    QVERIFY(m_ui->errors.isEmpty());
+    e.db().execScript(allow);
+    QCOMPARE(counts(), before);
+    // The typed receipt is still there, and saves once the disk takes it.
+    QCOMPARE(e.text(F::edit41), QStringLiteral("张三"));
+    QCOMPARE(e.text(F::Edit3), QStringLiteral("00000058"));
+    m_ui->messages.clear();
     QVERIFY(e.form->SpeedButton1Click());
     QCOMPARE(e.count("select count(*) from p_orderd where sjxh='00000058'"), 1);
 }

@@ -118,6 +118,7 @@ class TestReceiptList : public QObject {
 private slots:
     void initTestCase();
     void showsReceiptsNewestFirstWithTheirSum();
+    void footerSumNeverWraps();
     void footerStaysUnderItsColumns();
     void switchesChangeTheAmountColumn_data();
     void switchesChangeTheAmountColumn();
@@ -192,6 +193,23 @@ void TestReceiptList::showsReceiptsNewestFirstWithTheirSum()
     db.exec(QStringLiteral("delete from P_ORDERD where sjxh='00000003'"));
     page.list->reopen();
     QCOMPARE(footer->amountText(), QStringLiteral("75.10"));
+}
+
+// The largest amounts add up without wrapping around; a stored value no amount can hold (left
+// by an older program or a hand edit) is not summed.
+void TestReceiptList::footerSumNeverWraps()
+{
+    FakeUi ui;
+    Office office(*m_template);
+    db::Database &db = office.dm.db();
+    for (const char *serial : {"00000001", "00000002", "00000003"})
+        addReceipt(db, QString::fromLatin1(serial), QStringLiteral("A01"), numtext::kMaxAmount);
+    addReceipt(db, QStringLiteral("00000004"), QStringLiteral("A02"), 1);
+    db.exec(QStringLiteral("update P_ORDERD set cost=1e300 where sjxh='00000004'"));
+    ListPage page(office);
+    page.list->reopen();
+    QCOMPARE(page.model()->costTotal(), 3 * numtext::kMaxAmount);
+    QCOMPARE(page.list->footer()->amountText(), numtext::fixed2(3 * numtext::kMaxAmount));
 }
 
 void TestReceiptList::footerStaysUnderItsColumns()

@@ -1,9 +1,15 @@
 #include "print/print_staging.h"
 #include "print/report_template.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 // Template files: what a broken file tells the operator, that an editor can save what it
 // loaded, and that the two shipped receipts carry what a receipt must show.
@@ -83,6 +89,38 @@ private slots:
         QTest::newRow("line without end")
             << minimal(R"([{"type": "line", "x": 0, "y": 0, "x2": 50}])")
             << QStringLiteral("第 1 个项目的“y2”应当是数值");
+
+        // Sizes and positions no paper can have.
+        const QString beyond = QStringLiteral("超出了纸张所能有的范围");
+        QTest::newRow("band height 1e-300")
+            << minimal("[]", R"({"height": 1e-300, "perPage": 1})")
+            << QStringLiteral("收据区的“height”为 1e-300 毫米，") + beyond;
+        QTest::newRow("page as wide as a double")
+            << QByteArray(minimal()).replace("\"width\": 210", "\"width\": 1.7e308")
+            << QStringLiteral("页面设置的“width”为 1.7e+308 毫米，") + beyond;
+        QTest::newRow("margin of a kilometre")
+            << QByteArray(minimal()).replace("\"left\": 10", "\"left\": 1e6")
+            << QStringLiteral("页边距的“left”为 1e+06 毫米，") + beyond;
+        QTest::newRow("item far off the paper")
+            << minimal(R"([{"type": "text", "x": 0, "y": 0, "w": 5, "h": 5},
+                           {"type": "text", "x": 1e300, "y": 0, "w": 5, "h": 5}])")
+            << QStringLiteral("第 2 个项目的“x”为 1e+300 毫米，") + beyond;
+        QTest::newRow("item thinner than ink")
+            << minimal(R"([{"type": "rect", "x": 0, "y": 0, "w": 5, "h": 1e-300}])")
+            << QStringLiteral("第 1 个项目的“h”为 1e-300 毫米，") + beyond;
+        QTest::newRow("line ending far away")
+            << minimal(R"([{"type": "line", "x": 0, "y": 0, "x2": 50, "y2": -1e20}])")
+            << QStringLiteral("第 1 个项目的“y2”为 -1e+20 毫米，") + beyond;
+        QTest::newRow("pen of no width")
+            << minimal(R"([{"type": "line", "x": 0, "y": 0, "x2": 50, "y2": 0, "pen": 1e-300}])")
+            << QStringLiteral("第 1 个项目的“pen”为 1e-300 毫米，") + beyond;
+        QTest::newRow("font of 1e300 points")
+            << minimal(R"([{"type": "text", "x": 0, "y": 0, "w": 50, "h": 5, "text": "a",
+                            "font": {"size": 1e300}}])")
+            << QStringLiteral("第 1 个项目的“size”为 1e+300 磅，") + beyond;
+        QTest::newRow("default font of 1e-300 points")
+            << QByteArray(minimal()).replace("\"items\"", "\"font\": {\"size\": 1e-300}, \"items\"")
+            << QStringLiteral("默认字体的“size”为 1e-300 磅，") + beyond;
     }
 
     // Every broken file is refused with a message naming the file and what is wrong with it.
@@ -180,6 +218,45 @@ private slots:
         } catch (const TReportTemplateError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("无法保存")), qPrintable(e.message()));
         }
+    }
+
+    // A full disk while saving leaves the template that was there, and no temporary file.
+    void saveOnFullDiskKeepsOldFile()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("needs a per-process file size limit");
+#else
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("st.rmf"));
+        TReportTemplate old;
+        old.name = QStringLiteral("旧");
+        old.save(path);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+
+        TReportTemplate changed = old;
+        changed.name = QStringLiteral("新");
+        QString message;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        rlimit small = limit;
+        small.rlim_cur = 64; // the disk takes 64 more bytes
+        setrlimit(RLIMIT_FSIZE, &small);
+        try {
+            changed.save(path);
+        } catch (const TReportTemplateError &e) {
+            message = e.message();
+        }
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY2(message.contains(QStringLiteral("无法保存")), qPrintable(message));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("st.rmf")});
+#endif
     }
 
     void shippedTemplates_data()
