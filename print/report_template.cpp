@@ -438,10 +438,7 @@ QByteArray TReportTemplate::toJson() const
 
 void TReportTemplate::save(const QString &path) const
 {
-    QString error;
-    if (!writeFileWhole(path, toJson(), &error))
-        throw TReportTemplateError(
-            QStringLiteral("报表模板“%1”无法保存：%2").arg(QFileInfo(path).filePath(), error));
+    writeTemplateFile(path, toJson());
 }
 
 QSizeF TReportTemplate::orientedPageSize() const
@@ -480,8 +477,8 @@ QString TReportTemplate::expand(const QString &text, const TReportRow &row)
 
 void writeTemplateFile(const QString &path, const QByteArray &data)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
-        throw TReportTemplateError(QStringLiteral("报表模板“%1”无法保存：%2")
-                                       .arg(QFileInfo(path).filePath(), f.errorString()));
+    QString error;
+    if (!writeFileWhole(path, data, &error))
+        throw TReportTemplateError(
+            QStringLiteral("报表模板“%1”无法保存：%2").arg(QFileInfo(path).filePath(), error));
 }
