@@ -22,6 +22,7 @@
 #include "master/widgets/TMasterPage.h"
 #include "print/print_command.h"
 #include "print/print_options.h"
+#include "util/widgets/TFormxtbf.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -109,6 +110,8 @@ TOrderForm::TOrderForm(TGlobal &settings, TDemoDM &dm, QWidget *parent)
             &TOrderForm::SpeedButton27Click);
     connect(TabSheet4->SpeedButton28, &QPushButton::clicked, this,
             &TOrderForm::SpeedButton28Click);
+    connect(TabSheet4->SpeedButton36, &QPushButton::clicked, this,
+            &TOrderForm::SpeedButton36Click);
 }
 
 bool TOrderForm::FormShow()
@@ -260,6 +263,24 @@ void TOrderForm::SpeedButton28Click()
     const QString help =
         QDir(m_dm.programDir()).filePath(QStringLiteral("禾启电费发票收据打印操作说明.mht"));
     TUi::get().openDocument(QUrl::fromLocalFile(help));
+}
+
+void TOrderForm::SpeedButton36Click()
+{
+    TFormxtbf dlg(m_dm, this);
+    dlg.exec();
+    if (dlg.restored())
+        reloadAfterRestore();
+}
+
+// The database was replaced: the window shows the restored data as after a start.
+void TOrderForm::reloadAfterRestore()
+{
+    m_printSerial.clear();
+    TabSheet1->resetForm(); // the next number of the restored books, no receipt loaded
+    loadWindow();
+    if (PageControl1->currentWidget() == TabSheet2)
+        showMasterPage();
 }
 
 void TOrderForm::FormClose()
