@@ -13,6 +13,21 @@ TUserError::TUserError(const QString &message)
 
 TUi::~TUi() = default;
 
+void TUi::messageBox(const QString &, const QString &text, Icon)
+{
+    message(text);
+}
+
+QString TUi::inputText(const QString &, const QString &)
+{
+    return {};
+}
+
+QString TUi::openFileName(const QString &, const QString &, const QString &)
+{
+    return {};
+}
+
 TUi &TUi::get()
 {
     if (!g_ui)

@@ -40,6 +40,15 @@ public:
     virtual void printPreview(const QString &title,
                               const std::function<void(QPagedPaintDevice &)> &render) = 0;
 
+    // A message box with its own title and icon, for dialogs that title their messages.
+    enum class Icon { None, Information, Error };
+    virtual void messageBox(const QString &title, const QString &text, Icon icon);
+    // A one-line text answer (input box); empty when cancelled.
+    virtual QString inputText(const QString &caption, const QString &prompt);
+    // An existing file to open; empty means cancelled.
+    virtual QString openFileName(const QString &caption, const QString &dir,
+                                 const QString &filter);
+
     static TUi &get();
     // Installs ui as the process-wide seam (not owned); nullptr restores nothing.
     static void install(TUi *ui);

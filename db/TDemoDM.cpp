@@ -60,3 +60,20 @@ db::Database &TDemoDM::db()
         throw db::DbError(QStringLiteral("The database is not open"));
     return *m_db;
 }
+
+void TDemoDM::reconnect(const std::function<void()> &whileClosed)
+{
+    close();
+    std::exception_ptr failure;
+    try {
+        whileClosed();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    open();
+    for (TQueryModel *m : findChildren<TQueryModel *>(Qt::FindDirectChildrenOnly))
+        if (m->isActive())
+            m->reopen();
+    if (failure)
+        std::rethrow_exception(failure);
+}

@@ -4,6 +4,7 @@
 #include "db/query_model.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
 
 // The data module: owns the one database connection and the data sets that grids show.
@@ -21,6 +22,10 @@ public:
     void close();
     bool isOpen() const { return bool(m_db); }
     db::Database &db(); // throws when closed
+    // Closes the connection, runs whileClosed (the file may be replaced then), opens it again
+    // and lets every open data set run its query again. The connection is reopened also when
+    // whileClosed throws; that error is passed on.
+    void reconnect(const std::function<void()> &whileClosed);
     QString programDir() const { return m_programDir; }
 
     // Data sets shown by grids (names as the grids know them).

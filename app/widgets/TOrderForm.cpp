@@ -26,6 +26,7 @@
 #include "print/print_command.h"
 #include "print/print_options.h"
 #include "print/widgets/TTemplateDesigner.h"
+#include "util/widgets/TFormxtbf.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -131,6 +132,8 @@ TOrderForm::TOrderForm(TGlobal &settings, TDemoDM &dm, QWidget *parent)
             &TOrderForm::SpeedButton28Click);
     connect(TabSheet4->SpeedButton35, &QPushButton::clicked, this,
             [this] { SpeedButton35Click(this, m_dm, m_settings); });
+    connect(TabSheet4->SpeedButton36, &QPushButton::clicked, this,
+            &TOrderForm::SpeedButton36Click);
 }
 
 bool TOrderForm::FormShow()
@@ -296,6 +299,24 @@ void TOrderForm::SpeedButton28Click()
     m_helpWindow->show();
     m_helpWindow->raise();
     m_helpWindow->activateWindow();
+}
+
+void TOrderForm::SpeedButton36Click()
+{
+    TFormxtbf dlg(m_dm, this);
+    dlg.exec();
+    if (dlg.restored())
+        reloadAfterRestore();
+}
+
+// The database was replaced: the window shows the restored data as after a start.
+void TOrderForm::reloadAfterRestore()
+{
+    m_printSerial.clear();
+    TabSheet1->resetForm(); // the next number of the restored books, no receipt loaded
+    loadWindow();
+    if (PageControl1->currentWidget() == TabSheet2)
+        showMasterPage();
 }
 
 void TOrderForm::FormClose()

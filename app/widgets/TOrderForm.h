@@ -44,6 +44,7 @@ public:
     void SpeedButton25Click(); // 密码修改
     void SpeedButton27Click(); // 在线帮助
     void SpeedButton28Click(); // 打开帮助文档
+    void SpeedButton36Click(); // 数据备份
     void FormClose();
 
 protected:
@@ -53,6 +54,7 @@ private:
     void loadWindow();
     void loadTiers();
     void showMasterPage();
+    void reloadAfterRestore();
 
     TGlobal &m_settings;
     TDemoDM &m_dm;

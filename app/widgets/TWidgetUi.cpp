@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace {
@@ -50,4 +51,23 @@ void TWidgetUi::printPreview(const QString &title,
                              const std::function<void(QPagedPaintDevice &)> &render)
 {
     showReportPreview(dialogParent(), title, render);
+}
+
+void TWidgetUi::messageBox(const QString &title, const QString &text, Icon icon)
+{
+    QMessageBox box(icon == Icon::Error         ? QMessageBox::Critical
+                    : icon == Icon::Information ? QMessageBox::Information
+                                                : QMessageBox::NoIcon,
+                    title, text, QMessageBox::Ok, dialogParent());
+    box.exec();
+}
+
+QString TWidgetUi::inputText(const QString &caption, const QString &prompt)
+{
+    return QInputDialog::getText(dialogParent(), caption, prompt);
+}
+
+QString TWidgetUi::openFileName(const QString &caption, const QString &dir, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(dialogParent(), caption, dir, filter);
 }

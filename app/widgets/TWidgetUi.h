@@ -12,6 +12,10 @@ public:
                          const QString &filter) override;
     QString folder(const QString &caption, const QString &dir) override;
     void openDocument(const QUrl &url) override;
+    void messageBox(const QString &title, const QString &text, Icon icon) override;
+    QString inputText(const QString &caption, const QString &prompt) override;
+    QString openFileName(const QString &caption, const QString &dir,
+                         const QString &filter) override;
     void printPreview(const QString &title,
                       const std::function<void(QPagedPaintDevice &)> &render) override;
 };

@@ -5,6 +5,7 @@
 #include "core/TGlobal.h"
 #include "core/TUi.h"
 #include "db/TDemoDM.h"
+#include "util/widgets/TFormxtbf.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -20,6 +21,7 @@ int runProgram(const QString &programFile)
         if (form.FormShow()) {
             form.show();
             rc = QApplication::exec();
+            runExitBackup(dm);
         }
     }
     try {

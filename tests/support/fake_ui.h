@@ -20,6 +20,9 @@ public:
     QQueue<bool> answers;      // question() answers; No when empty
     QQueue<QString> fileNames; // saveFileName() answers; empty (cancel) when empty
     QQueue<QString> folders;   // folder() answers
+    QStringList titles;        // messageBox() titles, beside its text in messages
+    QQueue<QString> inputs;    // inputText() answers
+    QQueue<QString> openNames; // openFileName() answers
     int previews = 0;
     QString previewPdf; // when set, printPreview() renders into this PDF file
 
@@ -39,6 +42,19 @@ public:
         return folders.isEmpty() ? QString() : folders.dequeue();
     }
     void openDocument(const QUrl &url) override { opened << url; }
+    void messageBox(const QString &title, const QString &text, Icon) override
+    {
+        titles << title;
+        messages << text;
+    }
+    QString inputText(const QString &, const QString &) override
+    {
+        return inputs.isEmpty() ? QString() : inputs.dequeue();
+    }
+    QString openFileName(const QString &, const QString &, const QString &) override
+    {
+        return openNames.isEmpty() ? QString() : openNames.dequeue();
+    }
     void printPreview(const QString &,
                       const std::function<void(QPagedPaintDevice &)> &render) override
     {
