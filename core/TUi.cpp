@@ -13,6 +13,12 @@ TUserError::TUserError(const QString &message)
 
 TUi::~TUi() = default;
 
+bool TUi::tryOpenDocument(const QUrl &url)
+{
+    openDocument(url);
+    return true;
+}
+
 TUi &TUi::get()
 {
     if (!g_ui)

@@ -86,7 +86,8 @@ int TReportRenderer::pageCount(const QPagedPaintDevice &device, qsizetype rowCou
     return int((rowCount + per - 1) / per);
 }
 
-bool TReportRenderer::render(QPagedPaintDevice &device, const QList<TReportRow> &rows) const
+bool TReportRenderer::render(QPagedPaintDevice &device, const QList<TReportRow> &rows,
+                             const BandHook &afterBand) const
 {
     const int per = bandsPerPage(device);
     const QMarginsF m = device.pageLayout().margins(QPageLayout::Millimeter);
@@ -100,6 +101,8 @@ bool TReportRenderer::render(QPagedPaintDevice &device, const QList<TReportRow> 
             device.newPage();
         const double top = m.top() + double(i % per) * m_template.bandHeight;
         drawBand(p, device, m.left(), top, rows.at(i));
+        if (afterBand && !afterBand(i + 1))
+            break;
     }
     p.end();
     return true;
@@ -161,16 +164,17 @@ void TReportRenderer::drawBand(QPainter &p, const QPagedPaintDevice &device, dou
     }
 }
 
-std::function<void(QPagedPaintDevice &)> reportRenderFunction(TReportTemplate tpl,
-                                                              QList<TReportRow> rows)
+std::function<void(QPagedPaintDevice &)>
+reportRenderFunction(TReportTemplate tpl, QList<TReportRow> rows, TReportRenderer::BandHook afterBand)
 {
     auto renderer = std::make_shared<const TReportRenderer>(std::move(tpl));
     auto laidOut = std::make_shared<const QPagedPaintDevice *>(nullptr);
-    return [renderer, laidOut, rows = std::move(rows)](QPagedPaintDevice &device) {
+    return [renderer, laidOut, rows = std::move(rows),
+            afterBand = std::move(afterBand)](QPagedPaintDevice &device) {
         if (*laidOut != &device) {
             renderer->applyPageLayout(device);
             *laidOut = &device;
         }
-        renderer->render(device, rows);
+        renderer->render(device, rows, afterBand);
     };
 }

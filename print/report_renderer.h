@@ -30,9 +30,12 @@ public:
     int bandsPerPage(const QPagedPaintDevice &device) const;
     int pageCount(const QPagedPaintDevice &device, qsizetype rowCount) const;
 
+    // Called after each drawn row with the number drawn so far; false stops the drawing.
+    using BandHook = std::function<bool(qsizetype drawn)>;
     // Draws every row, using the device's current page layout. No row gives one empty page.
     // False when the device cannot be painted on (the painter did not start).
-    bool render(QPagedPaintDevice &device, const QList<TReportRow> &rows) const;
+    bool render(QPagedPaintDevice &device, const QList<TReportRow> &rows,
+                const BandHook &afterBand = {}) const;
 
 private:
     void drawBand(QPainter &p, const QPagedPaintDevice &device, double leftMm, double topMm,
@@ -44,5 +47,6 @@ private:
 // A render function for the preview: the template's page layout is applied the first time a
 // device is seen, so that what the operator changes in page set-up (paper, margins, printer)
 // holds on every later redraw of the same device.
-std::function<void(QPagedPaintDevice &)> reportRenderFunction(TReportTemplate tpl,
-                                                              QList<TReportRow> rows);
+std::function<void(QPagedPaintDevice &)>
+reportRenderFunction(TReportTemplate tpl, QList<TReportRow> rows,
+                     TReportRenderer::BandHook afterBand = {});

@@ -12,6 +12,7 @@ public:
                          const QString &filter) override;
     QString folder(const QString &caption, const QString &dir) override;
     void openDocument(const QUrl &url) override;
+    bool tryOpenDocument(const QUrl &url) override;
     void printPreview(const QString &title,
                       const std::function<void(QPagedPaintDevice &)> &render) override;
 };

@@ -39,6 +39,12 @@ public:
         return folders.isEmpty() ? QString() : folders.dequeue();
     }
     void openDocument(const QUrl &url) override { opened << url; }
+    bool openSucceeds = true; // tryOpenDocument(): whether a program is associated
+    bool tryOpenDocument(const QUrl &url) override
+    {
+        opened << url;
+        return openSucceeds;
+    }
     void printPreview(const QString &,
                       const std::function<void(QPagedPaintDevice &)> &render) override
     {
