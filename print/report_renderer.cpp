@@ -164,8 +164,9 @@ void TReportRenderer::drawBand(QPainter &p, const QPagedPaintDevice &device, dou
     }
 }
 
-std::function<void(QPagedPaintDevice &)>
-reportRenderFunction(TReportTemplate tpl, QList<TReportRow> rows, TReportRenderer::BandHook afterBand)
+std::function<void(QPagedPaintDevice &)> reportRenderFunction(TReportTemplate tpl,
+                                                              QList<TReportRow> rows,
+                                                              TReportRenderer::BandHook afterBand)
 {
     auto renderer = std::make_shared<const TReportRenderer>(std::move(tpl));
     auto laidOut = std::make_shared<const QPagedPaintDevice *>(nullptr);
