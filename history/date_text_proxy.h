@@ -11,6 +11,7 @@ class TDateTextProxy : public QIdentityProxyModel {
 public:
     explicit TDateTextProxy(QList<int> dateColumns, QObject *parent = nullptr);
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool isDateColumn(int column) const { return m_dateColumns.contains(column); }
 
 private:
     QList<int> m_dateColumns;

@@ -2,6 +2,7 @@
 
 #include "core/TProgress.h"
 #include "core/TUi.h"
+#include "core/date_text.h"
 #include "core/number_text.h"
 #include "history/xls_writer.h"
 
@@ -30,8 +31,10 @@ QStringList rowTexts(const QAbstractItemModel &model, const QList<TExportColumn>
 {
     QStringList cells;
     cells.reserve(columns.size());
-    for (const TExportColumn &c : columns)
-        cells << cellText(model.data(model.index(r, c.column), Qt::DisplayRole));
+    for (const TExportColumn &c : columns) {
+        const QVariant v = model.data(model.index(r, c.column), Qt::DisplayRole);
+        cells << (c.dateText && !v.isNull() ? dateTimeText(v) : cellText(v));
+    }
     return cells;
 }
 

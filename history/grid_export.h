@@ -6,11 +6,13 @@
 class QAbstractItemModel;
 class TProgress;
 
-// One shown column of a grid, as exported: the model column, its title, its width in pixels.
+// One shown column of a grid, as exported: the model column, its title, its width in pixels,
+// and whether it holds stored date-times to be written as the program shows dates.
 struct TExportColumn {
     int column = 0;
     QString title;
     int widthPx = 80;
+    bool dateText = false;
 };
 
 enum class TExportResult {

@@ -8,6 +8,7 @@
 #include "entry/entry_lookup.h"
 
 #include <QDateTime>
+#include <cmath>
 
 namespace {
 
@@ -102,7 +103,9 @@ bool THistoryQuery::run(const THistoryConditions &c, THistoryTotals *totals)
     }
     db::Database &db = m_dm.db();
     THistoryTotals t;
-    t.total = db.scalar(sql.total, sql.params).toDouble(); // an empty total (NULL) is 0
+    // Amounts are stored to four decimals; the sum is shown at that precision, without the
+    // binary noise of adding many of them (an empty total, NULL, is 0).
+    t.total = std::round(db.scalar(sql.total, sql.params).toDouble() * 10000) / 10000;
     t.count = db.scalar(sql.count, sql.params).toLongLong();
     if (totals)
         *totals = t;

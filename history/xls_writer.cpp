@@ -234,14 +234,17 @@ void TXlsWriter::addRow(const QStringList &cells)
         throw std::length_error("TXlsWriter: the sheet is full");
     const int n = int(std::min<qsizetype>(cells.size(), kMaxColumns));
     QByteArray &b = sheet.cells;
+    // Each cell record is built in place: 10 or 14 bytes, one append.
+    char rec[14];
+    qToLittleEndian(quint16(sheet.rows), rec + 4);
+    qToLittleEndian(kTextXf, rec + 8);
     for (int c = 0; c < n; ++c) {
         const QString &text = cells.at(c);
+        qToLittleEndian(quint16(c), rec + 6);
         if (text.isEmpty()) {
-            put16(b, kBlank);
-            put16(b, 6);
-            put16(b, quint16(sheet.rows));
-            put16(b, quint16(c));
-            put16(b, kTextXf);
+            qToLittleEndian(quint16(kBlank), rec);
+            qToLittleEndian(quint16(6), rec + 2);
+            b.append(rec, 10);
             continue;
         }
         // Excel's own limit for a cell's text.
@@ -256,12 +259,10 @@ void TXlsWriter::addRow(const QStringList &cells)
             index = it.value();
         }
         ++m_sstTotal;
-        put16(b, kLabelSst);
-        put16(b, 10);
-        put16(b, quint16(sheet.rows));
-        put16(b, quint16(c));
-        put16(b, kTextXf);
-        put32(b, index);
+        qToLittleEndian(quint16(kLabelSst), rec);
+        qToLittleEndian(quint16(10), rec + 2);
+        qToLittleEndian(index, rec + 10);
+        b.append(rec, 14);
     }
     sheet.columns = std::max(sheet.columns, n);
     ++sheet.rows;
@@ -274,11 +275,14 @@ int TXlsWriter::rowCount() const
 
 QByteArray TXlsWriter::workbookStream() const
 {
-    std::vector<Sheet> sheets = m_sheets;
-    if (sheets.empty())
-        sheets.push_back(Sheet{QStringLiteral("Sheet1"), {}, {}, 0, 0});
+    static const std::vector<Sheet> kEmptyBook = {Sheet{QStringLiteral("Sheet1"), {}, {}, 0, 0}};
+    const std::vector<Sheet> &sheets = m_sheets.empty() ? kEmptyBook : m_sheets;
 
     QByteArray out;
+    qsizetype cellBytes = 0;
+    for (const Sheet &s : sheets)
+        cellBytes += s.cells.size();
+    out.reserve(cellBytes + m_strings.size() * 16 + 65536);
     record(out, kBof, bof(0x0005));
     {
         QByteArray d;

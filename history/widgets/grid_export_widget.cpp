@@ -1,5 +1,7 @@
 #include "history/widgets/grid_export_widget.h"
 
+#include "history/date_text_proxy.h"
+
 #include <QHeaderView>
 #include <QTableView>
 
@@ -8,6 +10,11 @@ TExportResult ExportGridToExcel(QTableView *grid, TProgress *progress)
     const QAbstractItemModel *model = grid->model();
     if (!model)
         return TExportResult::Stopped;
+    // The date proxy formats cell by cell at a cost that tells on 1.7 million cells: read
+    // its source and format the date columns while writing instead.
+    const auto *dates = qobject_cast<const TDateTextProxy *>(model);
+    if (dates)
+        model = dates->sourceModel();
     const QHeaderView *header = grid->horizontalHeader();
     QList<TExportColumn> columns;
     // Visual order; hidden columns leave no gap.
@@ -16,7 +23,7 @@ TExportResult ExportGridToExcel(QTableView *grid, TProgress *progress)
         if (header->isSectionHidden(c))
             continue;
         columns << TExportColumn{c, model->headerData(c, Qt::Horizontal).toString(),
-                                 grid->columnWidth(c)};
+                                 grid->columnWidth(c), dates && dates->isDateColumn(c)};
     }
     return ExportGridToExcel(*model, columns, progress);
 }
