@@ -28,6 +28,12 @@ QString TUi::openFileName(const QString &, const QString &, const QString &)
     return {};
 }
 
+bool TUi::tryOpenDocument(const QUrl &url)
+{
+    openDocument(url);
+    return true;
+}
+
 TUi &TUi::get()
 {
     if (!g_ui)

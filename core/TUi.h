@@ -35,6 +35,9 @@ public:
     virtual QString folder(const QString &caption, const QString &dir) = 0;
     // Opens a document with the desktop's associated program.
     virtual void openDocument(const QUrl &url) = 0;
+    // The same, telling whether a program took the document (false: none is associated).
+    // By default trusts openDocument().
+    virtual bool tryOpenDocument(const QUrl &url);
     // A modal print preview of pages drawn by render onto a paged device (printer or PDF);
     // returns when the preview is closed.
     virtual void printPreview(const QString &title,

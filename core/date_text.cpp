@@ -78,6 +78,30 @@ QString dateTimeText(const QVariant &stored)
     else if (stored.typeId() == QMetaType::QDate)
         dt = stored.toDate().startOfDay();
     const QString text = stored.toString();
+    // The stored form "yyyy-MM-dd HH:mm:ss", read by hand: the general parser converts
+    // through the local time zone, which costs a file look-up per call (an export of a
+    // large result reads tens of thousands of dates).
+    if (!dt.isValid() && text.size() == 19 && text.at(4) == u'-' && text.at(7) == u'-' &&
+        text.at(10) == u' ' && text.at(13) == u':' && text.at(16) == u':') {
+        const auto num = [&text](int from, int len) {
+            int v = 0;
+            for (int i = from; i < from + len; ++i) {
+                const char16_t c = text.at(i).unicode();
+                if (c < u'0' || c > u'9')
+                    return -1;
+                v = v * 10 + (c - u'0');
+            }
+            return v;
+        };
+        const QDate d(num(0, 4), num(5, 2), num(8, 2));
+        const int h = num(11, 2), m = num(14, 2), sec = num(17, 2);
+        if (d.isValid() && QTime::isValid(h, m, sec)) {
+            const QString date = text.left(10);
+            if (h == 0 && m == 0 && sec == 0)
+                return date;
+            return date + u' ' + QString::number(h) + text.mid(13);
+        }
+    }
     if (!dt.isValid())
         dt = QDateTime::fromString(text, QLatin1String(datetext::kStoredFormat));
     if (!dt.isValid()) {

@@ -56,8 +56,13 @@ void previewStagedRows(TDemoDM &dm, const QString &templatePath, const TGlobal *
     // Loaded before the preview opens, so a broken file is reported instead of an empty page.
     TReportTemplate tpl = TReportTemplate::load(templatePath, stagingColumns());
     QList<TReportRow> rows = stagedRows(dm);
-    // The document is named after its receipts (a batch: the first and the last number); the
-    // preview offers that name for the PDF export.
+    const QString title = previewTitle(rows);
+    TUi::get().printPreview(
+        title, reportRenderFunction(std::move(tpl), std::move(rows), printerOffsetOf(settings)));
+}
+
+QString previewTitle(const QList<TReportRow> &rows)
+{
     QString title = QStringLiteral("打印预览");
     if (!rows.isEmpty()) {
         const QString first = rows.first().value(QStringLiteral("sjxh"));
@@ -66,6 +71,5 @@ void previewStagedRows(TDemoDM &dm, const QString &templatePath, const TGlobal *
         if (last != first)
             title += u'-' + last;
     }
-    TUi::get().printPreview(
-        title, reportRenderFunction(std::move(tpl), std::move(rows), printerOffsetOf(settings)));
+    return title;
 }

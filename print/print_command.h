@@ -1,5 +1,8 @@
 #pragma once
 
+#include "print/report_template.h"
+
+#include <QList>
 #include <QString>
 
 class TDemoDM;
@@ -28,3 +31,7 @@ TPrintResult printReceipt(TDemoDM &dm, const TGlobal &settings, const QString &p
 // TReportTemplateError for a broken template. Shared by every command that prints staged rows.
 // Each printer's feed offset comes from settings (the process-wide settings when null).
 void previewStagedRows(TDemoDM &dm, const QString &templatePath, const TGlobal *settings = nullptr);
+
+// The preview's title, named after its receipts ("打印预览 - 收据_<NO.>", a batch: the first and
+// the last number); the preview offers that name for the PDF export.
+QString previewTitle(const QList<TReportRow> &rows);

@@ -167,7 +167,7 @@ int TReportRenderer::pageCount(const QPagedPaintDevice &device, qsizetype rowCou
 }
 
 bool TReportRenderer::render(QPagedPaintDevice &device, const QList<TReportRow> &rows,
-                             QPointF offsetMm) const
+                             QPointF offsetMm, const BandHook &afterBand) const
 {
     const int per = bandsPerPage(device);
     const QMarginsF m = device.pageLayout().margins(QPageLayout::Millimeter);
@@ -181,6 +181,8 @@ bool TReportRenderer::render(QPagedPaintDevice &device, const QList<TReportRow> 
             device.newPage();
         const double top = m.top() + double(i % per) * m_template.bandHeight + offsetMm.y();
         drawBand(p, device, m.left() + offsetMm.x(), top, rows.at(i));
+        if (afterBand && !afterBand(i + 1))
+            break;
     }
     p.end();
     return true;
@@ -231,16 +233,17 @@ void TReportRenderer::drawBand(QPainter &p, const QPagedPaintDevice &device, dou
 
 std::function<void(QPagedPaintDevice &)>
 reportRenderFunction(TReportTemplate tpl, QList<TReportRow> rows,
-                     std::function<QPointF(const QPagedPaintDevice &)> offsetOf)
+                     std::function<QPointF(const QPagedPaintDevice &)> offsetOf,
+                     TReportRenderer::BandHook afterBand)
 {
     auto renderer = std::make_shared<const TReportRenderer>(std::move(tpl));
     auto laidOut = std::make_shared<const QPagedPaintDevice *>(nullptr);
-    return [renderer, laidOut, rows = std::move(rows),
-            offsetOf = std::move(offsetOf)](QPagedPaintDevice &device) {
+    return [renderer, laidOut, rows = std::move(rows), offsetOf = std::move(offsetOf),
+            afterBand = std::move(afterBand)](QPagedPaintDevice &device) {
         if (*laidOut != &device) {
             renderer->applyPageLayout(device);
             *laidOut = &device;
         }
-        renderer->render(device, rows, offsetOf ? offsetOf(device) : QPointF());
+        renderer->render(device, rows, offsetOf ? offsetOf(device) : QPointF(), afterBand);
     };
 }

@@ -30,11 +30,13 @@ public:
     int bandsPerPage(const QPagedPaintDevice &device) const;
     int pageCount(const QPagedPaintDevice &device, qsizetype rowCount) const;
 
+    // Called after each drawn row with the number drawn so far; false stops the drawing.
+    using BandHook = std::function<bool(qsizetype drawn)>;
     // Draws every row, using the device's current page layout. No row gives one empty page.
     // offsetMm moves everything drawn (the printer's feed offset); the template stays as it is.
     // False when the device cannot be painted on (the painter did not start).
-    bool render(QPagedPaintDevice &device, const QList<TReportRow> &rows,
-                QPointF offsetMm = {}) const;
+    bool render(QPagedPaintDevice &device, const QList<TReportRow> &rows, QPointF offsetMm = {},
+                const BandHook &afterBand = {}) const;
 
 private:
     void drawBand(QPainter &p, const QPagedPaintDevice &device, double leftMm, double topMm,
@@ -49,4 +51,5 @@ private:
 // printer at the moment of drawing (none when not given).
 std::function<void(QPagedPaintDevice &)>
 reportRenderFunction(TReportTemplate tpl, QList<TReportRow> rows,
-                     std::function<QPointF(const QPagedPaintDevice &)> offsetOf = {});
+                     std::function<QPointF(const QPagedPaintDevice &)> offsetOf = {},
+                     TReportRenderer::BandHook afterBand = {});

@@ -2,7 +2,8 @@
 # Installs the Debian 12 packages that building, running and testing need; skips what is there.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n
-          libsqlcipher-dev sqlcipher libsodium-dev libfreexl-dev python3-xlrd poppler-utils
+          libsqlcipher-dev sqlcipher libsodium-dev libfreexl-dev libxlsxwriter-dev python3-xlrd
+          poppler-utils
           xvfb xauth imagemagick fontconfig fonts-arphic-uming fonts-wqy-microhei unicode-data)
 # One query for all of them: this runs at every start of the program.
 installed=" $(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null |

@@ -97,7 +97,7 @@ TOrderForm::TOrderForm(TGlobal &settings, TDemoDM &dm, QWidget *parent)
     TabSheet2->DBGrid1->setModel(dm.qsp);
     TabSheet2->DBGrid4->setModel(dm.qzg);
     TabSheet2->DBGrid2->setModel(dm.qxm);
-    TabSheet3->DBGrid5->setModel(dm.qlshz);
+    TabSheet3->bind(settings, dm, [this] { return TabSheet1->ComboBox5->currentText(); });
 
     // Master data changes reach the entry page at once: payees, lookups, tier prices.
     TabSheet2->bind(dm);

@@ -47,6 +47,11 @@ void TWidgetUi::openDocument(const QUrl &url)
     QDesktopServices::openUrl(url);
 }
 
+bool TWidgetUi::tryOpenDocument(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
 void TWidgetUi::printPreview(const QString &title,
                              const std::function<void(QPagedPaintDevice &)> &render)
 {

@@ -16,6 +16,7 @@ public:
     QString inputText(const QString &caption, const QString &prompt) override;
     QString openFileName(const QString &caption, const QString &dir,
                          const QString &filter) override;
+    bool tryOpenDocument(const QUrl &url) override;
     void printPreview(const QString &title,
                       const std::function<void(QPagedPaintDevice &)> &render) override;
 };

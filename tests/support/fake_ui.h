@@ -55,6 +55,12 @@ public:
     {
         return openNames.isEmpty() ? QString() : openNames.dequeue();
     }
+    bool openSucceeds = true; // tryOpenDocument(): whether a program is associated
+    bool tryOpenDocument(const QUrl &url) override
+    {
+        opened << url;
+        return openSucceeds;
+    }
     void printPreview(const QString &,
                       const std::function<void(QPagedPaintDevice &)> &render) override
     {

@@ -1,0 +1,3 @@
+#include "core/TProgress.h"
+
+TProgress::~TProgress() = default;

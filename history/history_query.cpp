@@ -1,0 +1,139 @@
+#include "history/history_query.h"
+
+#include "core/TUi.h"
+#include "core/date_text.h"
+#include "core/number_text.h"
+#include "db/TDemoDM.h"
+#include "db/database.h"
+#include "entry/entry_lookup.h"
+
+#include <QDateTime>
+#include <cmath>
+
+namespace {
+
+QDateTime toDateTime(const QString &text)
+{
+    QDateTime value;
+    if (!datetext::parseDateTime(text, &value))
+        throw TUserError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+    return value;
+}
+
+} // namespace
+
+THistorySql historySql(const THistoryConditions &c)
+{
+    // Converted first, so a bad date stops the query before any statement runs.
+    QDateTime rq0, rq1;
+    if (!c.rq0.isEmpty())
+        rq0 = toDateTime(c.rq0);
+    if (!c.rq1.isEmpty())
+        rq1 = toDateTime(c.rq1);
+
+    const TBoundSql name = entrylookup::prefixCondition(c.bhmc, {QStringLiteral("bhmc")});
+    THistorySql out;
+    out.params = name.params;
+    QString where = QStringLiteral(" where ") + name.sql;
+    if (!c.sjxh.isEmpty()) {
+        where += QStringLiteral(" and sjxh= :sjxh ");
+        out.params.insert(QStringLiteral("sjxh"), c.sjxh);
+    }
+    if (rq0.isValid()) {
+        where += QStringLiteral(" and rq>= :rq0 ");
+        out.params.insert(QStringLiteral("rq0"), rq0);
+    }
+    if (rq1.isValid()) {
+        where += QStringLiteral(" and rq<= :rq1 ");
+        out.params.insert(QStringLiteral("rq1"), rq1);
+    }
+    if (!c.nf.isEmpty()) {
+        where += QStringLiteral(" and nf= :nf ");
+        out.params.insert(QStringLiteral("nf"), c.nf);
+    }
+    if (!c.yf.isEmpty()) {
+        where += QStringLiteral(" and yf= :yf ");
+        out.params.insert(QStringLiteral("yf"), c.yf);
+    }
+    out.rows = QStringLiteral("select * from P_ORDERDBAK") + where +
+               QStringLiteral(" order by nf,yf,bhmc ");
+    out.total = QStringLiteral("select sum(cost) as expr1001 from P_ORDERDBAK") + where;
+    out.count = QStringLiteral("select count(*) as expr1002 from P_ORDERDBAK") + where;
+    return out;
+}
+
+QString THistoryTotals::countText() const
+{
+    return QString::number(count);
+}
+
+QString THistoryTotals::totalText() const
+{
+    return numtext::general(total);
+}
+
+THistoryQuery::THistoryQuery(TDemoDM &dm) : m_dm(dm) {}
+
+QList<TGridColumn> THistoryQuery::gridColumns()
+{
+    const auto col = [](const char *name, const char *title, int width) {
+        return TGridColumn{QString::fromLatin1(name), QString::fromUtf8(title), width};
+    };
+    return {
+        col("pxxh", "序号", 52),        col("sjxh", "单据编号", 84),  col("nf", "年份", 70),
+        col("yf", "月份", 38),          col("bhh", "户号", 80),       col("bhmc", "户名", 80),
+        col("cmc", "项目名称", 80),     col("sccjd", "起码", 71),     col("bccjd", "止码", 58),
+        col("dw", "单位", 47),          col("cjdl1", "一档数量", 70), col("dj1", "一档单价", 70),
+        col("je1", "一档金额", 70),     col("cjdl2", "二档数量", 70), col("dj2", "二档单价", 70),
+        col("je2", "二档金额", 70),     col("cjdl3", "三档数量", 70), col("dj3", "三档单价", 70),
+        col("je3", "三档金额", 70),     col("cost", "合计金额", 68),  col("bcss", "本次实收", 80),
+        col("scye", "上次余额", 80),    col("bcye", "本次余额", 80),  col("cbdh", "抄表号段", 80),
+        col("cpxsh", "抄表顺序号", 80), col("skr", "收款人", 58),     col("rq", "日期", 101)};
+}
+
+bool THistoryQuery::run(const THistoryConditions &c, THistoryTotals *totals)
+{
+    const THistorySql sql = historySql(c);
+    TQueryModel &rows = *m_dm.qlshz;
+    rows.open(sql.rows, sql.params);
+    if (rows.rowCount() == 0) {
+        TUi::get().message(QStringLiteral("没有您需要查询的数据！"));
+        rows.close();
+        return false;
+    }
+    db::Database &db = m_dm.db();
+    THistoryTotals t;
+    // Amounts are stored to four decimals; the sum is shown at that precision, without the
+    // binary noise of adding many of them (an empty total, NULL, is 0).
+    t.total = std::round(db.scalar(sql.total, sql.params).toDouble() * 10000) / 10000;
+    t.count = db.scalar(sql.count, sql.params).toLongLong();
+    if (totals)
+        *totals = t;
+    return true;
+}
+
+bool THistoryQuery::deleteRow(int row)
+{
+    TQueryModel &rows = *m_dm.qlshz;
+    if (!rows.isActive() || row < 0 || row >= rows.rowCount())
+        return false;
+    const QString sjxh = rows.text(row, QStringLiteral("sjxh"));
+    const QVariant lbmc = rows.value(row, QStringLiteral("lbmc"));
+    if (!TUi::get().question(QStringLiteral("您确定要删除单据号为：") + sjxh +
+                             QStringLiteral("的数据吗？")))
+        return false;
+    db::Database &db = m_dm.db();
+    const QVariantMap key = {{QStringLiteral("sjxh"), rows.value(row, QStringLiteral("sjxh"))},
+                             {QStringLiteral("lbmc"), lbmc}};
+    {
+        // The copy and the removal stand or fall together: a failure keeps the receipt.
+        db::Transaction t(db);
+        db.exec(QStringLiteral("insert into p_orderd_del select * from P_ORDERDbak where "
+                               "sjxh= :sjxh and lbmc= :lbmc"),
+                key);
+        db.exec(QStringLiteral("delete from P_ORDERDbak where sjxh= :sjxh and lbmc= :lbmc "), key);
+        t.commit();
+    }
+    rows.reopen();
+    return true;
+}

@@ -1,0 +1,509 @@
+#include "history/xls_writer.h"
+
+#include <QtEndian>
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+// Record types of BIFF8.
+enum : quint16 {
+    kBof = 0x0809,
+    kEof = 0x000A,
+    kCodepage = 0x0042,
+    kWindow1 = 0x003D,
+    kFont = 0x0031,
+    kXf = 0x00E0,
+    kStyle = 0x0293,
+    kBoundSheet = 0x0085,
+    kSst = 0x00FC,
+    kContinue = 0x003C,
+    kExtSst = 0x00FF,
+    kColInfo = 0x007D,
+    kDimensions = 0x0200,
+    kWindow2 = 0x023E,
+    kLabelSst = 0x00FD,
+    kBlank = 0x0201,
+};
+
+// The largest record body BIFF8 allows; longer data continues in CONTINUE records.
+constexpr int kMaxRecordData = 8224;
+// Cell format of every data cell: the built-in number format 49, "@" (text).
+constexpr quint16 kTextXf = 16;
+constexpr quint16 kTextFormat = 49;
+
+void put8(QByteArray &b, quint8 v)
+{
+    b.append(char(v));
+}
+void put16(QByteArray &b, quint16 v)
+{
+    char c[2];
+    qToLittleEndian(v, c);
+    b.append(c, 2);
+}
+void put32(QByteArray &b, quint32 v)
+{
+    char c[4];
+    qToLittleEndian(v, c);
+    b.append(c, 4);
+}
+void set32(QByteArray &b, qsizetype at, quint32 v)
+{
+    qToLittleEndian(v, b.data() + at);
+}
+void set16(QByteArray &b, qsizetype at, quint16 v)
+{
+    qToLittleEndian(v, b.data() + at);
+}
+
+void record(QByteArray &out, quint16 type, const QByteArray &data)
+{
+    put16(out, type);
+    put16(out, quint16(data.size()));
+    out.append(data);
+}
+
+bool fitsLatin1(const QString &s)
+{
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x100; });
+}
+
+void putChars(QByteArray &b, const QChar *chars, qsizetype n, bool wide)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        if (wide)
+            put16(b, chars[i].unicode());
+        else
+            put8(b, quint8(chars[i].unicode()));
+    }
+}
+
+// ShortXLUnicodeString: 8-bit length, option byte, characters.
+QByteArray shortString(const QString &s)
+{
+    QByteArray b;
+    const QString t = s.left(255);
+    const bool wide = !fitsLatin1(t);
+    put8(b, quint8(t.size()));
+    put8(b, wide ? 1 : 0);
+    putChars(b, t.constData(), t.size(), wide);
+    return b;
+}
+
+QByteArray bof(quint16 kind)
+{
+    QByteArray d;
+    put16(d, 0x0600); // BIFF8
+    put16(d, kind);   // 0x0005 workbook globals, 0x0010 worksheet
+    put16(d, 0x0DBB); // build
+    put16(d, 0x07CC); // year
+    put32(d, 0);
+    put32(d, 0x00000006); // lowest version that can read every record: BIFF8
+    return d;
+}
+
+QByteArray font()
+{
+    QByteArray d;
+    put16(d, 220); // 11 pt in twips
+    put16(d, 0);
+    put16(d, 0x7FFF); // automatic colour
+    put16(d, 400);    // normal weight
+    put16(d, 0);
+    put8(d, 0);
+    put8(d, 0);
+    put8(d, 0x86); // GB2312 character set
+    put8(d, 0);
+    d.append(shortString(QStringLiteral("宋体")));
+    return d;
+}
+
+QByteArray xf(bool style, quint16 format)
+{
+    QByteArray d;
+    put16(d, 0);                           // font 0
+    put16(d, format);                      // number format
+    put16(d, style ? 0xFFF5 : 0x0001);     // locked; a style XF, or a cell XF of style 0
+    put8(d, 0x20);                         // general horizontal, bottom vertical alignment
+    put8(d, 0);                            // no rotation
+    put8(d, 0);                            // no indent
+    put8(d, style ? 0x00 : (0xF8 | 0x04)); // which attributes the cell XF sets itself
+    put32(d, 0);                           // no borders
+    put32(d, 0);
+    put16(d, 0x20C0); // pattern colours: automatic
+    return d;
+}
+
+// Writes the shared string table into out as one SST record plus CONTINUE records, and
+// returns for every string its offset from the start of out and from its record's start.
+struct SstPosition {
+    qsizetype absolute;
+    quint16 inRecord;
+};
+
+class ContinuedRecord {
+public:
+    ContinuedRecord(QByteArray &out, quint16 type) : m_out(out) { startRecord(type); }
+    void finish() { closeRecord(); }
+    int space() const { return kMaxRecordData - m_len; }
+    void continueRecord()
+    {
+        closeRecord();
+        startRecord(kContinue);
+    }
+    QByteArray &data() { return m_out; }
+    void grew(int n) { m_len += n; }
+    qsizetype recordStart() const { return m_start; }
+
+private:
+    void startRecord(quint16 type)
+    {
+        m_start = m_out.size();
+        put16(m_out, type);
+        put16(m_out, 0);
+        m_len = 0;
+    }
+    void closeRecord() { set16(m_out, m_start + 2, quint16(m_len)); }
+    QByteArray &m_out;
+    qsizetype m_start = 0;
+    int m_len = 0;
+};
+
+std::vector<SstPosition> writeSst(QByteArray &out, const QStringList &strings, quint32 total)
+{
+    std::vector<SstPosition> positions;
+    positions.reserve(size_t(strings.size()));
+    ContinuedRecord rec(out, kSst);
+    put32(out, total);
+    put32(out, quint32(strings.size()));
+    rec.grew(8);
+    for (const QString &s : strings) {
+        const bool wide = !fitsLatin1(s);
+        const int charSize = wide ? 2 : 1;
+        // A string's length and option byte never split; start it in a new record when they
+        // (with its first character) do not fit.
+        if (rec.space() < 3 + charSize)
+            rec.continueRecord();
+        positions.push_back({out.size(), quint16(out.size() - rec.recordStart())});
+        put16(out, quint16(s.size()));
+        put8(out, wide ? 1 : 0);
+        rec.grew(3);
+        qsizetype done = 0;
+        while (done < s.size()) {
+            qsizetype n = std::min<qsizetype>(s.size() - done, rec.space() / charSize);
+            if (n == 0) {
+                // The rest goes on in a CONTINUE record that starts with the option byte.
+                rec.continueRecord();
+                put8(out, wide ? 1 : 0);
+                rec.grew(1);
+                continue;
+            }
+            putChars(out, s.constData() + done, n, wide);
+            rec.grew(int(n * charSize));
+            done += n;
+        }
+    }
+    rec.finish();
+    return positions;
+}
+
+} // namespace
+
+TXlsWriter::TXlsWriter() = default;
+
+void TXlsWriter::addSheet(const QString &name, const QList<int> &columnWidthsPx)
+{
+    Sheet s;
+    // Sheet names: at most 31 characters, none of : \ / ? * [ ].
+    QString n = name.left(31);
+    for (QChar &c : n)
+        if (QStringLiteral(":\\/?*[]").contains(c))
+            c = u'_';
+    s.name = n.isEmpty() ? QStringLiteral("Sheet%1").arg(m_sheets.size() + 1) : n;
+    s.widthsPx = columnWidthsPx.mid(0, kMaxColumns);
+    m_sheets.push_back(std::move(s));
+}
+
+void TXlsWriter::addRow(const QStringList &cells)
+{
+    if (m_sheets.empty())
+        throw std::logic_error("TXlsWriter: no sheet");
+    Sheet &sheet = m_sheets.back();
+    if (sheet.rows >= kMaxRows)
+        throw std::length_error("TXlsWriter: the sheet is full");
+    const int n = int(std::min<qsizetype>(cells.size(), kMaxColumns));
+    QByteArray &b = sheet.cells;
+    // Each cell record is built in place: 10 or 14 bytes, one append.
+    char rec[14];
+    qToLittleEndian(quint16(sheet.rows), rec + 4);
+    qToLittleEndian(kTextXf, rec + 8);
+    for (int c = 0; c < n; ++c) {
+        const QString &text = cells.at(c);
+        qToLittleEndian(quint16(c), rec + 6);
+        if (text.isEmpty()) {
+            qToLittleEndian(quint16(kBlank), rec);
+            qToLittleEndian(quint16(6), rec + 2);
+            b.append(rec, 10);
+            continue;
+        }
+        // Excel's own limit for a cell's text.
+        const QString cell = text.size() > 32767 ? text.left(32767) : text;
+        auto it = m_sstIndex.constFind(cell);
+        quint32 index;
+        if (it == m_sstIndex.constEnd()) {
+            index = quint32(m_strings.size());
+            m_sstIndex.insert(cell, index);
+            m_strings << cell;
+        } else {
+            index = it.value();
+        }
+        ++m_sstTotal;
+        qToLittleEndian(quint16(kLabelSst), rec);
+        qToLittleEndian(quint16(10), rec + 2);
+        qToLittleEndian(index, rec + 10);
+        b.append(rec, 14);
+    }
+    sheet.columns = std::max(sheet.columns, n);
+    ++sheet.rows;
+}
+
+int TXlsWriter::rowCount() const
+{
+    return m_sheets.empty() ? 0 : m_sheets.back().rows;
+}
+
+QByteArray TXlsWriter::workbookStream() const
+{
+    static const std::vector<Sheet> kEmptyBook = {Sheet{QStringLiteral("Sheet1"), {}, {}, 0, 0}};
+    const std::vector<Sheet> &sheets = m_sheets.empty() ? kEmptyBook : m_sheets;
+
+    QByteArray out;
+    qsizetype cellBytes = 0;
+    for (const Sheet &s : sheets)
+        cellBytes += s.cells.size();
+    out.reserve(cellBytes + m_strings.size() * 16 + 65536);
+    record(out, kBof, bof(0x0005));
+    {
+        QByteArray d;
+        put16(d, 1200); // the strings are UTF-16
+        record(out, kCodepage, d);
+    }
+    {
+        QByteArray d;
+        put16(d, 0);
+        put16(d, 0);
+        put16(d, 0x3A98);
+        put16(d, 0x2328);
+        put16(d, 0x0038); // horizontal and vertical scroll bars, sheet tabs
+        put16(d, 0);      // first sheet active
+        put16(d, 0);
+        put16(d, 1); // one sheet selected
+        put16(d, 0x0258);
+        record(out, kWindow1, d);
+    }
+    // Font index 4 does not exist in BIFF; four fonts make indexes 0 to 3.
+    for (int i = 0; i < 4; ++i)
+        record(out, kFont, font());
+    for (int i = 0; i < 15; ++i)
+        record(out, kXf, xf(true, 0));
+    record(out, kXf, xf(false, 0));           // 15: the default cell format
+    record(out, kXf, xf(false, kTextFormat)); // 16: text
+    {
+        QByteArray d;
+        put16(d, 0x8000); // built-in style of XF 0
+        put8(d, 0);       // "Normal"
+        put8(d, 0xFF);
+        record(out, kStyle, d);
+    }
+    std::vector<qsizetype> sheetOffsetAt;
+    for (const Sheet &s : sheets) {
+        QByteArray d;
+        put32(d, 0); // stream position of the sheet's BOF, set below
+        put16(d, 0); // visible worksheet
+        d.append(shortString(s.name));
+        sheetOffsetAt.push_back(out.size() + 4);
+        record(out, kBoundSheet, d);
+    }
+    const std::vector<SstPosition> sst = writeSst(out, m_strings, m_sstTotal);
+    {
+        // Index into the string table: the first string of every bucket.
+        const quint16 perBucket = quint16(std::max<qsizetype>(8, (m_strings.size() + 127) / 128));
+        QByteArray d;
+        put16(d, perBucket);
+        for (size_t i = 0; i < sst.size(); i += perBucket) {
+            put32(d, quint32(sst[i].absolute));
+            put16(d, sst[i].inRecord);
+            put16(d, 0);
+        }
+        record(out, kExtSst, d);
+    }
+    record(out, kEof, {});
+
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        const Sheet &s = sheets[i];
+        set32(out, sheetOffsetAt[i], quint32(out.size()));
+        record(out, kBof, bof(0x0010));
+        for (int c = 0; c < s.widthsPx.size(); ++c) {
+            QByteArray d;
+            put16(d, quint16(c));
+            put16(d, quint16(c));
+            // Width in 1/256 of a digit's width; a digit is about 7 screen pixels.
+            put16(d, quint16(std::clamp(s.widthsPx.at(c) * 256 / 7 + 256, 256, 255 * 256)));
+            put16(d, kTextXf);
+            put16(d, 0);
+            put16(d, 0);
+            record(out, kColInfo, d);
+        }
+        {
+            QByteArray d;
+            put32(d, 0);
+            put32(d, quint32(s.rows));
+            put16(d, 0);
+            put16(d, quint16(s.columns));
+            put16(d, 0);
+            record(out, kDimensions, d);
+        }
+        out.append(s.cells);
+        {
+            QByteArray d;
+            // Grid lines, headers, zeros, automatic grid colour, outline symbols; the first
+            // sheet selected and shown.
+            put16(d, i == 0 ? 0x06B6 : 0x00B6);
+            put16(d, 0);
+            put16(d, 0);
+            put16(d, 0x0040);
+            put16(d, 0);
+            put16(d, 0);
+            put16(d, 0);
+            put32(d, 0);
+            record(out, kWindow2, d);
+        }
+        record(out, kEof, {});
+    }
+    return out;
+}
+
+QByteArray TXlsWriter::toFile() const
+{
+    return compoundFileWithWorkbook(workbookStream());
+}
+
+// ---------------------------------------------------------------- compound file
+
+namespace {
+constexpr quint32 kFreeSect = 0xFFFFFFFF;
+constexpr quint32 kEndOfChain = 0xFFFFFFFE;
+constexpr quint32 kFatSect = 0xFFFFFFFD;
+constexpr quint32 kDifSect = 0xFFFFFFFC;
+constexpr quint32 kNoStream = 0xFFFFFFFF;
+constexpr int kSector = 512;
+constexpr int kIdsPerSector = kSector / 4;
+constexpr int kHeaderDifat = 109;
+
+QByteArray directoryEntry(const QString &name, quint8 type, quint32 child, quint32 start,
+                          quint32 size)
+{
+    QByteArray e;
+    if (name.isEmpty()) {
+        e.fill('\0', 64);
+        put16(e, 0);
+    } else {
+        for (QChar c : name)
+            put16(e, c.unicode());
+        put16(e, 0);
+        e.append(QByteArray(64 - e.size(), '\0'));
+        put16(e, quint16((name.size() + 1) * 2));
+    }
+    put8(e, type);
+    put8(e, type == 0 ? 0 : 1); // black
+    put32(e, kNoStream);        // left sibling
+    put32(e, kNoStream);        // right sibling
+    put32(e, child);
+    e.append(QByteArray(16, '\0')); // CLSID
+    put32(e, 0);                    // state bits
+    e.append(QByteArray(16, '\0')); // creation and modification times
+    put32(e, start);
+    put32(e, size);
+    put32(e, 0);
+    return e;
+}
+} // namespace
+
+QByteArray compoundFileWithWorkbook(const QByteArray &workbookIn)
+{
+    // A stream below 4096 bytes would belong in the mini stream; padding it keeps one layout.
+    QByteArray workbook = workbookIn;
+    if (workbook.size() < 4096)
+        workbook.append(QByteArray(4096 - workbook.size(), '\0'));
+    const quint32 dataSectors = quint32((workbook.size() + kSector - 1) / kSector);
+    // Sectors: workbook, one directory sector, FAT sectors, DIFAT sectors.
+    quint32 fat = 1, difat = 0;
+    for (;;) {
+        difat =
+            fat > kHeaderDifat ? (fat - kHeaderDifat + kIdsPerSector - 2) / (kIdsPerSector - 1) : 0;
+        if (quint64(fat) * kIdsPerSector >= quint64(dataSectors) + 1 + fat + difat)
+            break;
+        ++fat;
+    }
+    const quint32 dirSector = dataSectors;
+    const quint32 firstFat = dirSector + 1;
+    const quint32 firstDifat = firstFat + fat;
+
+    QByteArray out;
+    out.reserve(qsizetype(kSector) * (1 + dataSectors + 1 + fat + difat));
+    // Header.
+    out.append("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    out.append(QByteArray(16, '\0'));
+    put16(out, 0x003E);
+    put16(out, 0x0003);
+    put16(out, 0xFFFE);
+    put16(out, 9); // 512-byte sectors
+    put16(out, 6); // 64-byte mini sectors
+    out.append(QByteArray(6, '\0'));
+    put32(out, 0); // directory sectors (version 3: 0)
+    put32(out, fat);
+    put32(out, dirSector);
+    put32(out, 0);
+    put32(out, 4096);
+    put32(out, kEndOfChain); // no mini FAT
+    put32(out, 0);
+    put32(out, difat ? firstDifat : kEndOfChain);
+    put32(out, difat);
+    for (quint32 i = 0; i < kHeaderDifat; ++i)
+        put32(out, i < fat ? firstFat + i : kFreeSect);
+
+    out.append(workbook);
+    out.append(QByteArray(qsizetype(dataSectors) * kSector - workbook.size(), '\0'));
+
+    QByteArray dir;
+    dir.append(directoryEntry(QStringLiteral("Root Entry"), 5, 1, kEndOfChain, 0));
+    dir.append(
+        directoryEntry(QStringLiteral("Workbook"), 2, kNoStream, 0, quint32(workbook.size())));
+    dir.append(directoryEntry({}, 0, kNoStream, 0, 0));
+    dir.append(directoryEntry({}, 0, kNoStream, 0, 0));
+    out.append(dir);
+
+    QByteArray table;
+    table.reserve(qsizetype(fat) * kSector);
+    for (quint32 i = 0; i < dataSectors; ++i)
+        put32(table, i + 1 < dataSectors ? i + 1 : kEndOfChain);
+    put32(table, kEndOfChain); // directory
+    for (quint32 i = 0; i < fat; ++i)
+        put32(table, kFatSect);
+    for (quint32 i = 0; i < difat; ++i)
+        put32(table, kDifSect);
+    while (table.size() < qsizetype(fat) * kSector)
+        put32(table, kFreeSect);
+    out.append(table);
+
+    // FAT sector numbers beyond the header's 109, 127 per DIFAT sector plus a link.
+    for (quint32 d = 0; d < difat; ++d) {
+        for (quint32 k = 0; k < kIdsPerSector - 1; ++k) {
+            const quint32 i = kHeaderDifat + d * (kIdsPerSector - 1) + k;
+            put32(out, i < fat ? firstFat + i : kFreeSect);
+        }
+        put32(out, d + 1 < difat ? firstDifat + d + 1 : kEndOfChain);
+    }
+    return out;
+}

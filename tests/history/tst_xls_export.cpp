@@ -1,0 +1,497 @@
+// Workbooks written by the program, read back by two independent readers (libfreexl and
+// Python's xlrd for .xls, the zip container for .xlsx), and the export dialog flow.
+#undef QT_NO_CAST_FROM_ASCII // the cases spell their texts as plain literals
+#include "history/grid_export.h"
+#include "history/widgets/grid_export_widget.h"
+#include "history/xls_writer.h"
+#include "support/fake_progress.h"
+#include "support/fake_ui.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <freexl.h>
+
+namespace {
+
+using Table = QList<QStringList>;
+
+// Every cell of the first sheet as text, through libfreexl. Non-text cells fail the test.
+Table readFreexl(const QString &path, QString *error)
+{
+    Table out;
+    const void *h = nullptr;
+    if (freexl_open(QFile::encodeName(path).constData(), &h) != FREEXL_OK) {
+        *error = QStringLiteral("freexl_open failed");
+        return out;
+    }
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    if (freexl_select_active_worksheet(h, 0) != FREEXL_OK ||
+        freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK) {
+        *error = QStringLiteral("no worksheet");
+        freexl_close(h);
+        return out;
+    }
+    for (unsigned int r = 0; r < rows; ++r) {
+        QStringList row;
+        for (unsigned short c = 0; c < cols; ++c) {
+            FreeXL_CellValue v;
+            if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK) {
+                *error = QStringLiteral("cell %1,%2 unreadable").arg(r).arg(c);
+                freexl_close(h);
+                return out;
+            }
+            if (v.type == FREEXL_CELL_SST_TEXT || v.type == FREEXL_CELL_TEXT)
+                row << QString::fromUtf8(v.value.text_value);
+            else if (v.type == FREEXL_CELL_NULL)
+                row << QString();
+            else {
+                *error =
+                    QStringLiteral("cell %1,%2 is not text (type %3)").arg(r).arg(c).arg(v.type);
+                freexl_close(h);
+                return out;
+            }
+        }
+        out << row;
+    }
+    freexl_close(h);
+    return out;
+}
+
+// Every cell of every sheet through xlrd: [[sheet name, rows...], ...], and for each cell
+// whether its format is the text format "@".
+struct XlrdBook {
+    QStringList sheetNames;
+    Table cells; // first sheet
+    bool allText = false;
+};
+
+XlrdBook readXlrd(const QString &path, QString *error)
+{
+    static const char *script = R"PY(
+import json, sys, xlrd
+book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+sh = book.sheet_by_index(0)
+rows = []
+all_text = True
+for r in range(sh.nrows):
+    row = []
+    for c in range(sh.ncols):
+        cell = sh.cell(r, c)
+        if cell.ctype not in (xlrd.XL_CELL_TEXT, xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK):
+            print("non-text cell", r, c, file=sys.stderr); sys.exit(2)
+        xf = book.xf_list[cell.xf_index]
+        if book.format_map[xf.format_key].format_str != "@":
+            all_text = False
+        row.append(cell.value)
+    rows.append(row)
+json.dump({"sheets": book.sheet_names(), "rows": rows, "allText": all_text}, sys.stdout)
+)PY";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    XlrdBook out;
+    if (!p.waitForFinished(300000) || p.exitCode() != 0) {
+        *error = QString::fromUtf8(p.readAllStandardError());
+        return out;
+    }
+    const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    for (const QJsonValue &s : o.value(QStringLiteral("sheets")).toArray())
+        out.sheetNames << s.toString();
+    for (const QJsonValue &row : o.value(QStringLiteral("rows")).toArray()) {
+        QStringList cells;
+        for (const QJsonValue &c : row.toArray())
+            cells << c.toString();
+        out.cells << cells;
+    }
+    out.allText = o.value(QStringLiteral("allText")).toBool();
+    return out;
+}
+
+// A model shaped like a query result: texts, numbers, NULLs.
+std::unique_ptr<QStandardItemModel> sampleModel(int rows)
+{
+    auto m = std::make_unique<QStandardItemModel>(rows, 4);
+    m->setHorizontalHeaderLabels({QStringLiteral("单据编号"), QStringLiteral("户名"),
+                                  QStringLiteral("合计金额"), QStringLiteral("备注")});
+    for (int r = 0; r < rows; ++r) {
+        m->setData(m->index(r, 0), QStringLiteral("%1").arg(r + 12, 8, 10, QLatin1Char('0')));
+        m->setData(m->index(r, 1), QStringLiteral("张三%1").arg(r % 50));
+        m->setData(m->index(r, 2), 1234.5 + r);
+        // Column 3 left NULL on odd rows, empty text on even ones.
+        if (r % 2 == 0)
+            m->setData(m->index(r, 3), QString());
+    }
+    return m;
+}
+
+QList<TExportColumn> allColumns(const QAbstractItemModel &m)
+{
+    QList<TExportColumn> cols;
+    for (int c = 0; c < m.columnCount(); ++c)
+        cols << TExportColumn{c, m.headerData(c, Qt::Horizontal).toString(), 80};
+    return cols;
+}
+
+// How many rows the .xlsx at path holds over all its sheets, through Python's zipfile.
+qint64 xlsxRows(const QString &path, QString *firstRowCells)
+{
+    static const char *script = R"PY(
+import re, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+names = sorted(n for n in z.namelist() if n.startswith("xl/worksheets/sheet"))
+total = 0
+first = None
+for n in names:
+    xml = z.read(n).decode("utf-8")
+    total += len(re.findall(r"<row ", xml))
+    if first is None:
+        m = re.search(r"<row [^>]*>(.*?)</row>", xml)
+        first = "|".join(re.findall(r"<t[^>]*>([^<]*)</t>", m.group(1)))
+print(total)
+print(first)
+)PY";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    if (!p.waitForFinished(300000) || p.exitCode() != 0)
+        return -1;
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
+    *firstRowCells = lines.value(1);
+    return lines.value(0).toLongLong();
+}
+
+QStringList filesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class TestXlsExport : public QObject {
+    Q_OBJECT
+private slots:
+    void writerReadBack_data();
+    void writerReadBack();
+    void fullSheet();
+    void sheetLimit();
+    void dialogFlow_data();
+    void dialogFlow();
+    void rowLimitQuestion_data();
+    void rowLimitQuestion();
+    void xlsxHoldsEveryRow();
+    void badTargets_data();
+    void badTargets();
+    void cancelLeavesNoFile();
+    void hiddenColumnsLeaveNoGap();
+};
+
+void TestXlsExport::writerReadBack_data()
+{
+    QTest::addColumn<Table>("rows");
+    // libfreexl 1.0.6 misreads a string spread over more than two records (xlrd and
+    // LibreOffice read it); it checks the rows whose strings span at most two.
+    QTest::addColumn<bool>("freexlToo");
+    const QString longChinese = QString(5000, QChar(0x7535)); // 电 × 5000: spans records
+    const QString longLatin = QString(9000, u'7');
+    QTest::newRow("zeros, decimals, Chinese, empty")
+        << Table{{QStringLiteral("单据编号"), QStringLiteral("户名"), QStringLiteral("合计金额")},
+                 {QStringLiteral("00000012"), QStringLiteral("张三"), QStringLiteral("1234.5")},
+                 {QStringLiteral("00000013"), QString(), QStringLiteral("0.52")},
+                 {QStringLiteral("00000012"), QStringLiteral("张三"), QStringLiteral("1E-6")}}
+        << true;
+    QTest::newRow("strings longer than a record")
+        << Table{{QStringLiteral("a"), QStringLiteral("b")},
+                 {longChinese, longLatin},
+                 {QString(1000, QChar(0x5F20)), longChinese.left(4111)}}
+        << true;
+    QTest::newRow("a string over three records")
+        << Table{{QStringLiteral("a"), QStringLiteral("b")},
+                 {longChinese, longLatin},
+                 {longLatin + QStringLiteral("尾"), longChinese.left(4111)}}
+        << false;
+}
+
+void TestXlsExport::writerReadBack()
+{
+    QFETCH(Table, rows);
+    TXlsWriter w;
+    w.addSheet(QStringLiteral("Sheet1"));
+    for (const QStringList &r : rows)
+        w.addRow(r);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.xls"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(w.toFile());
+    f.close();
+
+    QString error;
+    QFETCH(bool, freexlToo);
+    if (freexlToo)
+        QCOMPARE(readFreexl(path, &error), rows);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const XlrdBook book = readXlrd(path, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(book.cells, rows);
+    QVERIFY(book.allText);
+}
+
+// A full sheet: titles and 65,535 data rows of 27 columns, every cell compared by both readers.
+void TestXlsExport::fullSheet()
+{
+    const int dataRows = kXlsDataRows;
+    Table rows;
+    QStringList head;
+    for (int c = 0; c < 27; ++c)
+        head << QStringLiteral("列%1").arg(c);
+    rows << head;
+    for (int r = 0; r < dataRows; ++r) {
+        QStringList row;
+        row << QStringLiteral("%1").arg(r, 8, 10, QLatin1Char('0'));
+        for (int c = 1; c < 27; ++c)
+            row << (c == 5 ? QStringLiteral("王五%1").arg(r % 997)
+                           : QString::number((r * 31 + c) % 1000) + QStringLiteral(".5"));
+        rows << row;
+    }
+    TXlsWriter w;
+    w.addSheet(QStringLiteral("Sheet1"));
+    for (const QStringList &r : rows)
+        w.addRow(r);
+    QCOMPARE(w.rowCount(), 65536);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("full.xls"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(w.toFile());
+    f.close();
+    QString error;
+    const Table viaFreexl = readFreexl(path, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(viaFreexl.size(), rows.size());
+    QVERIFY(viaFreexl == rows);
+    const XlrdBook book = readXlrd(path, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(book.cells.size(), rows.size());
+    QVERIFY(book.cells == rows);
+    QVERIFY(book.allText);
+}
+
+void TestXlsExport::sheetLimit()
+{
+    TXlsWriter w;
+    w.addSheet(QStringLiteral("S"));
+    for (int r = 0; r < TXlsWriter::kMaxRows; ++r)
+        w.addRow({QStringLiteral("x")});
+    QVERIFY_THROWS_EXCEPTION(std::length_error, w.addRow({QStringLiteral("y")}));
+}
+
+void TestXlsExport::dialogFlow_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no suffix gets .xls") << "report"
+                                         << "report.xls";
+    QTest::newRow(".xls kept") << "report.xls"
+                               << "report.xls";
+    QTest::newRow("upper-case suffix is not .xls") << "report.XLS"
+                                                   << "report.XLS.xls";
+    QTest::newRow(".xlsx name when every row fits") << "report.xlsx"
+                                                    << "report.xlsx.xls";
+}
+
+void TestXlsExport::dialogFlow()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    QTemporaryDir dir;
+    FakeUi ui;
+    ui.fileNames << dir.filePath(chosen);
+    auto m = sampleModel(3);
+    FakeProgress progress;
+    QCOMPARE(ExportGridToExcel(*m, allColumns(*m), &progress), TExportResult::Saved);
+    QCOMPARE(filesIn(dir.path()), QStringList{written});
+    QCOMPARE(ui.questions, QStringList{});
+    QCOMPARE(ui.opened, QList<QUrl>{QUrl::fromLocalFile(dir.filePath(written))});
+    QString error;
+    const Table t = readFreexl(dir.filePath(written), &error);
+    QCOMPARE(t.value(0), (QStringList{"单据编号", "户名", "合计金额", "备注"}));
+    QCOMPARE(t.value(1), (QStringList{"00000012", "张三0", "1234.5", ""}));
+    QCOMPARE(t.value(2), (QStringList{"00000013", "张三1", "1235.5", ""}));
+    QCOMPARE(progress.last, 3);
+
+    // Again onto the same name: asked; No leaves the file as it was, Yes replaces it.
+    const QByteArray before = [&] {
+        QFile f(dir.filePath(written));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    ui.fileNames << dir.filePath(chosen);
+    ui.answers << false;
+    auto other = sampleModel(5);
+    QCOMPARE(ExportGridToExcel(*other, allColumns(*other), nullptr), TExportResult::Stopped);
+    QCOMPARE(ui.questions, QStringList{"该文件已经存在，要覆盖吗？"});
+    QFile f(dir.filePath(written));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    f.close();
+    ui.fileNames << dir.filePath(chosen);
+    ui.answers << true;
+    QCOMPARE(ExportGridToExcel(*other, allColumns(*other), nullptr), TExportResult::Saved);
+    QCOMPARE(readFreexl(dir.filePath(written), &error).size(), 6);
+    QCOMPARE(filesIn(dir.path()), QStringList{written});
+
+    // No program for .xls files: the operator is told where the file is.
+    ui.openSucceeds = false;
+    ui.fileNames << dir.filePath(QStringLiteral("b.xls"));
+    QCOMPARE(ExportGridToExcel(*m, allColumns(*m), nullptr), TExportResult::Saved);
+    QCOMPARE(
+        ui.messages.value(0),
+        QStringLiteral("文件已保存到：%1").arg(QDir::toNativeSeparators(dir.filePath("b.xls"))));
+}
+
+void TestXlsExport::rowLimitQuestion_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("65,535 rows fit") << 65535 << false;
+    QTest::newRow("65,536 rows do not") << 65536 << true;
+}
+
+void TestXlsExport::rowLimitQuestion()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, asked);
+    QTemporaryDir dir;
+    FakeUi ui;
+    QStandardItemModel m(rows, 1);
+    m.setHorizontalHeaderLabels({QStringLiteral("序号")});
+    for (int r = 0; r < rows; ++r)
+        m.setData(m.index(r, 0), QString::number(r + 1));
+    // Cancel the file dialog: only the question matters here.
+    QCOMPARE(ExportGridToExcel(m, allColumns(m), nullptr), TExportResult::Stopped);
+    QCOMPARE(ui.questions.size(), asked ? 1 : 0);
+    if (!asked)
+        return;
+    QVERIFY(ui.questions.at(0).startsWith(
+        QStringLiteral("需要导出的数据过大，Excel最大只能容纳65536行,是否还要继续？")));
+    QVERIFY(ui.questions.at(0).contains(QStringLiteral("*.xlsx")));
+    // Yes, then .xls: the first 65,535 records under the titles.
+    ui.answers << true;
+    ui.fileNames << dir.filePath(QStringLiteral("cut"));
+    QCOMPARE(ExportGridToExcel(m, allColumns(m), nullptr), TExportResult::Saved);
+    QString error;
+    const Table t = readFreexl(dir.filePath(QStringLiteral("cut.xls")), &error);
+    QCOMPARE(t.size(), 65536);
+    QCOMPARE(t.last(), QStringList{"65535"});
+}
+
+void TestXlsExport::xlsxHoldsEveryRow()
+{
+    QTemporaryDir dir;
+    FakeUi ui;
+    auto m = sampleModel(70000);
+    ui.answers << true;
+    ui.fileNames << dir.filePath(QStringLiteral("all.xlsx"));
+    FakeProgress progress;
+    QCOMPARE(ExportGridToExcel(*m, allColumns(*m), &progress), TExportResult::Saved);
+    QCOMPARE(filesIn(dir.path()), QStringList{"all.xlsx"});
+    QString first;
+    QCOMPARE(xlsxRows(dir.filePath(QStringLiteral("all.xlsx")), &first), 70001);
+    QCOMPARE(first, QStringLiteral("单据编号|户名|合计金额|备注"));
+    QCOMPARE(progress.last, 70000);
+}
+
+void TestXlsExport::badTargets_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("read-only folder") << "folder";
+    QTest::newRow("read-only file") << "file";
+    QTest::newRow("read-only folder, xlsx") << "folder-xlsx";
+}
+
+void TestXlsExport::badTargets()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    FakeUi ui;
+    const bool xlsx = kind.endsWith(QLatin1String("xlsx"));
+    const int rows = xlsx ? kXlsDataRows + 1 : 3;
+    auto m = sampleModel(rows);
+    QString name = dir.filePath(xlsx ? QStringLiteral("r.xlsx") : QStringLiteral("r.xls"));
+    QByteArray before;
+    if (kind == QLatin1String("file")) {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old");
+        f.close();
+        before = "old";
+        QFile::setPermissions(name, QFile::ReadOwner);
+    } else {
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+        QFile probe(dir.filePath(QStringLiteral("probe")));
+        if (probe.open(QIODevice::WriteOnly)) {
+            // Running as root, which writes into read-only folders: use a file system that
+            // takes no files at all.
+            probe.remove();
+            name = QStringLiteral("/proc/") + QFileInfo(name).fileName();
+        }
+    }
+    if (xlsx)
+        ui.answers << true;
+    ui.fileNames << name;
+    ui.answers << true; // replace the read-only file: refused all the same
+    QCOMPARE(ExportGridToExcel(*m, allColumns(*m), nullptr), TExportResult::Failed);
+    QCOMPARE(ui.messages.size(), 1);
+    QVERIFY2(ui.messages.at(0).contains(QDir::toNativeSeparators(name)),
+             qPrintable(ui.messages.at(0)));
+    QVERIFY(ui.opened.isEmpty());
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(filesIn(dir.path()), before.isEmpty() ? QStringList{} : QStringList{"r.xls"});
+}
+
+void TestXlsExport::cancelLeavesNoFile()
+{
+    for (const char *name : {"c.xls", "c.xlsx"}) {
+        QTemporaryDir dir;
+        FakeUi ui;
+        const bool xlsx = QByteArray(name).endsWith("xlsx");
+        auto m = sampleModel(xlsx ? kXlsDataRows + 10 : 1000);
+        if (xlsx)
+            ui.answers << true;
+        ui.fileNames << dir.filePath(QString::fromLatin1(name));
+        FakeProgress progress;
+        progress.cancelAt = 500;
+        QCOMPARE(ExportGridToExcel(*m, allColumns(*m), &progress), TExportResult::Stopped);
+        QCOMPARE(filesIn(dir.path()), QStringList{});
+        QVERIFY(ui.messages.isEmpty());
+        QCOMPARE(progress.ends, 1);
+    }
+}
+
+void TestXlsExport::hiddenColumnsLeaveNoGap()
+{
+    QTemporaryDir dir;
+    FakeUi ui;
+    auto m = sampleModel(2);
+    QTableView grid;
+    grid.setModel(m.get());
+    grid.setColumnHidden(1, true);
+    grid.horizontalHeader()->moveSection(3, 0); // 备注 shown first
+    ui.fileNames << dir.filePath(QStringLiteral("h.xls"));
+    QCOMPARE(ExportGridToExcel(&grid, nullptr), TExportResult::Saved);
+    QString error;
+    const Table t = readFreexl(dir.filePath(QStringLiteral("h.xls")), &error);
+    QCOMPARE(t.value(0), (QStringList{"备注", "单据编号", "合计金额"}));
+    QCOMPARE(t.value(1), (QStringList{"", "00000012", "1234.5"}));
+}
+
+QTEST_MAIN(TestXlsExport)
+#include "tst_xls_export.moc"
