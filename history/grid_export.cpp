@@ -9,7 +9,6 @@
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QUrl>
 #include <filesystem>
@@ -96,17 +95,14 @@ bool writeXls(const QString &path, const QAbstractItemModel &model,
         }
     }
     const QByteArray bytes = book.toFile();
-    // QSaveFile writes beside the target and renames into place on commit; a failure
-    // anywhere removes the partial file and leaves an existing target as it was.
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    ok = ok && file.write(bytes) == bytes.size();
-    ok = ok && file.commit();
+    // Written beside the target and renamed into place only when every byte is on disk; a
+    // failure anywhere removes the partial file and leaves an existing target as it was.
+    QString reason;
+    const bool ok = writeFileWhole(path, bytes, &reason);
     if (progress)
         progress->end();
     if (!ok) {
-        *error = writeFailed(path, file.errorString());
-        file.cancelWriting();
+        *error = writeFailed(path, reason);
         return false;
     }
     return true;
