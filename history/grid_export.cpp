@@ -4,6 +4,7 @@
 #include "core/TUi.h"
 #include "core/date_text.h"
 #include "core/number_text.h"
+#include "core/safe_file.h"
 #include "history/xls_writer.h"
 
 #include <QAbstractItemModel>
