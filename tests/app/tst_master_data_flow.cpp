@@ -11,6 +11,7 @@
 #include "entry/widgets/TOrvoExComboBox.h"
 #include "master/widgets/TMasterPage.h"
 #include "support/fake_ui.h"
+#include "support/gui_steps.h"
 #include "support/test_db.h"
 
 #include <QApplication>
@@ -23,26 +24,6 @@
 using F = TEntryFields;
 
 namespace {
-
-void answerLogin()
-{
-    QTimer::singleShot(0, [] {
-        auto *dlg = qobject_cast<TFormdl *>(QApplication::activeModalWidget());
-        if (!dlg) {
-            answerLogin();
-            return;
-        }
-        dlg->ComboBox1->setEditText(QStringLiteral("001"));
-        dlg->Edit1->setText(db::initialOperatorPassword());
-        dlg->BitBtn1->click();
-    });
-}
-
-void typeText(QWidget *w, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
 
 // Types into the focused widget, then presses Enter there.
 void typeEnter(const QString &text)

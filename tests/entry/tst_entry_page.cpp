@@ -10,6 +10,7 @@
 #include "entry/widgets/TEntryPage.h"
 #include "entry/widgets/TOrvoExComboBox.h"
 #include "support/fake_ui.h"
+#include "support/gui_steps.h"
 #include "support/test_db.h"
 #include "util/widgets/TBrDateForm.h"
 
@@ -27,20 +28,6 @@
 using F = TEntryFields;
 
 namespace {
-
-void answerLogin()
-{
-    QTimer::singleShot(0, [] {
-        auto *dlg = qobject_cast<TFormdl *>(QApplication::activeModalWidget());
-        if (!dlg) {
-            answerLogin();
-            return;
-        }
-        dlg->ComboBox1->setEditText(QStringLiteral("001"));
-        dlg->Edit1->setText(db::initialOperatorPassword());
-        dlg->BitBtn1->click();
-    });
-}
 
 // Runs `act` on the modal dialog as soon as it is up.
 template <typename D> void whenModal(std::function<void(D *)> act)
@@ -84,13 +71,6 @@ struct Window {
     QString text(int field) const { return p->fields()->text(F::Field(field)); }
     qint64 count(const QString &sql) { return dm->db().scalar(sql).toLongLong(); }
 };
-
-// Typing as a keyboard does, one key per character (Chinese through the key's text).
-void typeText(QWidget *w, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
 
 void enter(QWidget *w)
 {

@@ -5,6 +5,7 @@
 #include "db/widgets/TDBGrid.h"
 #include "master/widgets/TMasterPage.h"
 #include "support/fake_ui.h"
+#include "support/typing.h"
 #include "support/test_db.h"
 
 #include <QApplication>
@@ -14,12 +15,6 @@
 #include <QtTest>
 
 namespace {
-
-void typeText(QWidget *w, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
 
 // Types text into the focused field, then Enter.
 void typeEnter(const QString &text)

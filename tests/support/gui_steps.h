@@ -1,0 +1,28 @@
+#pragma once
+
+// Steps shared by the tests that drive the real main window by keyboard.
+#include "app/widgets/TFormdl.h"
+#include "db/db_config.h"
+#include "support/typing.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+// Logs in as the first operator as soon as the login dialog is up.
+inline void answerLogin()
+{
+    QTimer::singleShot(0, [] {
+        auto *dlg = qobject_cast<TFormdl *>(QApplication::activeModalWidget());
+        if (!dlg) {
+            answerLogin();
+            return;
+        }
+        dlg->ComboBox1->setEditText(QStringLiteral("001"));
+        dlg->Edit1->setText(db::initialOperatorPassword());
+        dlg->BitBtn1->click();
+    });
+}
