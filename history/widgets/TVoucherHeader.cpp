@@ -45,7 +45,7 @@ QSize TVoucherHeader::sizeHint() const
 {
     QSize s = QHeaderView::sizeHint();
     if (twoLines())
-        s.setHeight(s.height() * 2 - 2);
+        s.setHeight(s.height() + 2 * kVoucherPlaceRowHeight);
     return s;
 }
 
@@ -55,10 +55,11 @@ void TVoucherHeader::paintSection(QPainter *painter, const QRect &rect, int logi
         QHeaderView::paintSection(painter, rect, logicalIndex);
         return;
     }
-    // Title on the upper half, the digit places on the lower half.
-    const int half = rect.height() / 2;
-    const QRect top(rect.x(), rect.y(), rect.width(), half);
-    const QRect bottom(rect.x(), rect.y() + half, rect.width(), rect.height() - half);
+    // The title on top, the two rows of digit places below it.
+    const int places = 2 * kVoucherPlaceRowHeight;
+    const int title = rect.height() - places;
+    const QRect top(rect.x(), rect.y(), rect.width(), title);
+    const QRect bottom(rect.x(), rect.y() + title, rect.width(), places);
     painter->save();
     QHeaderView::paintSection(painter, top, logicalIndex);
     painter->restore();

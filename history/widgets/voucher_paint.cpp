@@ -2,6 +2,7 @@
 
 #include "history/voucher_layout.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 void paintVoucherCells(QPainter &painter, const QRect &rect, const QStringList &texts,
@@ -25,15 +26,27 @@ void paintVoucherCells(QPainter &painter, const QRect &rect, const QStringList &
 
 void paintVoucherPlaces(QPainter &painter, const QRect &rect, const QColor &textColour)
 {
-    QStringList names;
     const int cells = voucher::cellCount(rect.width());
-    for (int i = 0; i < cells; ++i)
-        names << voucher::placeName(i);
+    paintVoucherCells(painter, rect, QStringList(cells, QString()), textColour); // lines alone
     painter.save();
-    // The headings are one character per nine pixels: a small face keeps them inside.
+    painter.setClipRect(rect, Qt::IntersectClip);
+    // A legible character is wider than a nine-pixel cell: neighbouring places alternate
+    // between two rows, so each name has two cells' room and sits over its own cell (the cell
+    // lines, the red one between 元 and 角 above all, stay visible beside it).
     QFont f = painter.font();
-    f.setPixelSize(9);
+    f.setPixelSize(kVoucherPlaceRowHeight - 2);
     painter.setFont(f);
-    paintVoucherCells(painter, rect, names, textColour);
+    const QFontMetrics fm(f);
+    const int right = rect.x() + rect.width();
+    const int rowHeight = rect.height() / 2;
+    for (int i = 0; i < cells; ++i) {
+        const QString name = voucher::placeName(i);
+        const int centre = right - i * voucher::kCellWidth - voucher::kCellWidth / 2;
+        const int top = rect.top() + (i % 2 == 0 ? 0 : rowHeight);
+        const int w = fm.horizontalAdvance(name) + 2;
+        const QRect box(centre - w / 2, top, w, rowHeight);
+        painter.setPen(textColour);
+        painter.drawText(box, Qt::AlignCenter, name);
+    }
     painter.restore();
 }

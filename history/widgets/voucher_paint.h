@@ -11,5 +11,9 @@ class QRect;
 void paintVoucherCells(QPainter &painter, const QRect &rect, const QStringList &texts,
                        const QColor &textColour);
 
-// The digit-place headings (分 角 元 十 ...) for a column of rect's width, drawn the same way.
+// The height of one of the two rows of digit-place headings.
+constexpr int kVoucherPlaceRowHeight = 14;
+
+// The digit-place headings (分 角 元 十 ...) for a column of rect's width over the same cell
+// lines, in two rows (alternate places).
 void paintVoucherPlaces(QPainter &painter, const QRect &rect, const QColor &textColour);
