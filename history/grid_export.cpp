@@ -3,8 +3,8 @@
 #include "core/TProgress.h"
 #include "core/TUi.h"
 #include "core/date_text.h"
-#include "core/number_text.h"
 #include "core/safe_file.h"
+#include "db/database.h"
 #include "history/xls_writer.h"
 
 #include <QAbstractItemModel>
@@ -18,22 +18,13 @@
 
 namespace {
 
-QString cellText(const QVariant &v)
-{
-    if (v.isNull())
-        return QString();
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-        return numtext::general(v.toDouble());
-    return v.toString();
-}
-
 QStringList rowTexts(const QAbstractItemModel &model, const QList<TExportColumn> &columns, int r)
 {
     QStringList cells;
     cells.reserve(columns.size());
     for (const TExportColumn &c : columns) {
         const QVariant v = model.data(model.index(r, c.column), Qt::DisplayRole);
-        cells << (c.dateText && !v.isNull() ? dateTimeText(v) : cellText(v));
+        cells << (c.dateText && !v.isNull() ? dateTimeText(v) : db::valueText(v));
     }
     return cells;
 }

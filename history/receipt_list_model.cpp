@@ -2,9 +2,8 @@
 
 #include "core/date_text.h"
 #include "core/number_text.h"
+#include "db/database.h"
 #include "db/query_model.h"
-
-#include <cmath>
 
 namespace {
 
@@ -52,22 +51,7 @@ QString display(const QVariant &v, Kind kind)
     case Kind::Text:
         break;
     }
-    return v.typeId() == QMetaType::Double ? numtext::general(v.toDouble()) : v.toString();
-}
-
-// An amount in whole ten-thousandths, the four decimals the amounts are stored with. An
-// amount beyond any receipt's (±9·10^14 yuan) counts as that bound, so no row can overflow,
-// and the sum (128 bits) cannot either.
-qint64 tenThousandths(double amount)
-{
-    // The largest double below 2^63: every amount within numtext::kMaxAmount scales below it.
-    constexpr double kBound = 9223372036854774784.0;
-    if (std::isnan(amount))
-        return 0;
-    const double scaled = std::round(amount * 10000.0);
-    if (scaled > kBound || scaled < -kBound)
-        return scaled > 0 ? qint64(kBound) : -qint64(kBound);
-    return qint64(scaled);
+    return db::valueText(v);
 }
 
 } // namespace
@@ -85,10 +69,10 @@ TReceiptListModel::TReceiptListModel(TQueryModel *source, QObject *parent)
             [this](const QModelIndex &, int first, int last) { beginInsertRows({}, first, last); });
     connect(source, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex &, int first, int last) {
-                std::vector<qint64> added;
+                std::vector<double> added;
                 for (int r = first; r <= last; ++r) {
                     added.push_back(costOf(r));
-                    m_total += added.back();
+                    m_total.add(added.back());
                 }
                 m_costs.insert(m_costs.begin() + first, added.begin(), added.end());
                 endInsertRows();
@@ -97,15 +81,16 @@ TReceiptListModel::TReceiptListModel(TQueryModel *source, QObject *parent)
             [this](const QModelIndex &, int first, int last) {
                 beginRemoveRows({}, first, last);
                 for (int r = first; r <= last; ++r)
-                    m_total -= m_costs[size_t(r)];
+                    m_total.subtract(m_costs[size_t(r)]);
                 m_costs.erase(m_costs.begin() + first, m_costs.begin() + last + 1);
             });
     connect(source, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
     connect(source, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &top, const QModelIndex &bottom) {
                 for (int r = top.row(); r <= bottom.row(); ++r) {
-                    const qint64 now = costOf(r);
-                    m_total += now - m_costs[size_t(r)];
+                    const double now = costOf(r);
+                    m_total.subtract(m_costs[size_t(r)]);
+                    m_total.add(now);
                     m_costs[size_t(r)] = now;
                 }
                 emit dataChanged(index(top.row(), 0), index(bottom.row(), ColumnCount - 1));
@@ -126,16 +111,15 @@ int TReceiptListModel::columnWidth(int column)
 
 double TReceiptListModel::costTotal() const
 {
-    return double(m_total) / 10000.0;
+    return m_total.value();
 }
 
-qint64 TReceiptListModel::costOf(int row) const
+double TReceiptListModel::costOf(int row) const
 {
-    // Amounts are kept to four decimals; whole ten-thousandths keep a long list's sum free of
-    // binary drift. A text in the amount column, or a value no amount can hold, adds nothing.
+    // A text in the amount column, or a value no amount can hold, adds nothing.
     bool ok = false;
     const double v = m_source ? m_source->number(row, m_sourceColumn[Cost], &ok) : 0;
-    return ok && numtext::inAmountRange(v) ? tenThousandths(v) : 0;
+    return ok && numtext::inAmountRange(v) ? v : 0;
 }
 
 void TReceiptListModel::sourceReset()
@@ -144,12 +128,12 @@ void TReceiptListModel::sourceReset()
         m_sourceColumn[c] = m_source ? m_source->columnIndex(columnName(c)) : -1;
     const int rows = m_source ? m_source->rowCount() : 0;
     m_costs.assign(size_t(rows), 0);
-    m_total = 0;
+    m_total = {};
     if (m_sourceColumn[Cost] < 0)
         return;
     for (int r = 0; r < rows; ++r) {
         m_costs[size_t(r)] = costOf(r);
-        m_total += m_costs[size_t(r)];
+        m_total.add(m_costs[size_t(r)]);
     }
 }
 

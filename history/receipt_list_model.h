@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/number_text.h"
+
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <vector>
@@ -38,12 +40,12 @@ signals:
 
 private:
     void sourceReset();
-    qint64 costOf(int row) const;
+    double costOf(int row) const;
 
     QPointer<TQueryModel> m_source;
     int m_sourceColumn[ColumnCount] = {}; // -1: the data set lacks the column
-    // Each row's amount in ten-thousandths, in row order, and their sum; kept up to date by
-    // adding and removing the amounts of rows that change, never summed again.
-    std::vector<qint64> m_costs;
-    __int128 m_total = 0;
+    // Each row's amount, in row order, and their exact sum; kept up to date by adding and
+    // removing the amounts of rows that change, never summed again.
+    std::vector<double> m_costs;
+    numtext::TAmountSum m_total;
 };
