@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+#include <atomic>
 #include <cmath>
 #include <sqlite3.h>
 
@@ -32,12 +33,11 @@ DbError statementError(int rc, const QString &sqliteText)
 
 Database::Database(const QString &path, const QString &key, OpenMode mode) : m_path(path)
 {
-    const int flags = SQLITE_OPEN_READWRITE |
-                      (mode == OpenMode::Create ? SQLITE_OPEN_CREATE : 0);
+    const int flags = SQLITE_OPEN_READWRITE | (mode == OpenMode::Create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
-                                 : QStringLiteral("out of memory");
+        const QString msg =
+            m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close(m_db);
         m_db = nullptr;
         throw DbError(msg, rc);
@@ -60,6 +60,29 @@ Database::Database(const QString &path, const QString &key, OpenMode mode) : m_p
     // Lower cost for large deletes (archive); the rows are encrypted anyway.
     sqlite3_exec(m_db, "PRAGMA secure_delete=OFF; PRAGMA cache_size=-32768;", nullptr, nullptr,
                  nullptr);
+    static std::atomic<quint64> connections{0};
+    m_id = ++connections;
+    sqlite3_update_hook(m_db, &Database::rowChanged, this);
+}
+
+void Database::rowChanged(void *self, int, const char *, const char *table, long long)
+{
+    auto *d = static_cast<Database *>(self);
+    if (!d->m_lastCount || d->m_lastTable != table) {
+        d->m_lastTable = table;
+        d->m_lastCount = &d->m_rowChanges[QByteArray(table).toLower().toStdString()];
+    }
+    ++*d->m_lastCount;
+}
+
+ChangeMark Database::changeMark(const QString &table)
+{
+    ChangeMark m;
+    m.connection = m_id;
+    m.dataVersion = scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+    const auto it = m_rowChanges.find(table.toLower().toStdString());
+    m.rowChanges = it == m_rowChanges.end() ? 0 : it->second;
+    return m;
 }
 
 Database::~Database()
@@ -138,8 +161,8 @@ bool Database::inTransaction() const
 Statement::Statement(Database &db, const QString &sql) : m_db(db)
 {
     const QByteArray text = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &m_stmt,
-                                      nullptr);
+    const int rc =
+        sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &m_stmt, nullptr);
     if (rc != SQLITE_OK)
         db.raise(rc);
 }
@@ -175,16 +198,13 @@ Statement &Statement::bind(const QString &name, const QVariant &value)
         rc = sqlite3_bind_double(m_stmt, idx, value.toDouble());
         break;
     case QMetaType::QDateTime: {
-        const QByteArray t =
-            value.toDateTime().toString(QLatin1String(kDateTimeFormat)).toUtf8();
+        const QByteArray t = value.toDateTime().toString(QLatin1String(kDateTimeFormat)).toUtf8();
         rc = sqlite3_bind_text(m_stmt, idx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
         break;
     }
     case QMetaType::QDate: {
-        const QByteArray t = value.toDate()
-                                 .startOfDay()
-                                 .toString(QLatin1String(kDateTimeFormat))
-                                 .toUtf8();
+        const QByteArray t =
+            value.toDate().startOfDay().toString(QLatin1String(kDateTimeFormat)).toUtf8();
         rc = sqlite3_bind_text(m_stmt, idx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
         break;
     }

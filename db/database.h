@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -71,6 +73,21 @@ private:
     bool m_done = false;
 };
 
+// What tells whether one table may have changed since it was last looked at: the rows this
+// connection changed in it and the commits of other connections. Not seen: a truncating
+// "delete from" without a condition, and a rollback undoing rows already counted; a user of
+// the mark checks the table's last rows for those.
+struct ChangeMark {
+    quint64 connection = 0; // 0: no mark
+    qint64 dataVersion = 0;
+    quint64 rowChanges = 0;
+    bool operator==(const ChangeMark &o) const
+    {
+        return connection != 0 && connection == o.connection && dataVersion == o.dataVersion &&
+               rowChanges == o.rowChanges;
+    }
+};
+
 // The connection. Opens an existing SQLCipher file with the given key and checks the key at
 // once (a wrong key or a foreign file shows only on the first read).
 class Database {
@@ -100,10 +117,20 @@ public:
     bool inTransaction() const;
     void raise(int rc) const; // throws DbError with the connection's message
 
+    // The present mark of a table (its name in any case).
+    ChangeMark changeMark(const QString &table);
+
 private:
+    static void rowChanged(void *self, int, const char *, const char *table, long long);
+
     sqlite3 *m_db = nullptr;
     QString m_path;
     QHash<QString, std::shared_ptr<Statement>> m_prepared;
+    quint64 m_id = 0; // never reused, so a mark cannot match a later connection
+    // Rows changed per table (lower-case name); nodes stay put, so the last one is cached.
+    std::unordered_map<std::string, quint64> m_rowChanges;
+    std::string m_lastTable;
+    quint64 *m_lastCount = nullptr;
 };
 
 // RAII transaction: begins IMMEDIATE on construction, rolls back in the destructor unless

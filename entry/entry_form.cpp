@@ -381,6 +381,7 @@ bool TEntryForm::save(Kind kind)
         TReceiptStore store(db);
         TSerialStore serials(db);
         db::Transaction t(db);
+        const db::ChangeMark atStart = serials.sequenceMark();
         if (isNew && store.currentCount(nf, yf, bhh) > 0) {
             refusal = QStringLiteral("该用户的的电费数据，在本月已经录入了，请在列表框中找到此"
                                      "用户，双击可直接修改！");
@@ -426,9 +427,11 @@ bool TEntryForm::save(Kind kind)
                     nextSerial = serials.nextSerial(category, serial);
                 }
                 m_renumbered.clear();
-                for (const TSerialStore::Renumbered &r : serials.renumber())
+                for (const TSerialStore::Renumbered &r :
+                     serials.renumber(isNew ? inserted.value(0) : 0, atStart))
                     m_renumbered.append({r.iid, r.pxxh});
                 t.commit();
+                serials.sequenceCommitted();
             }
         }
     } catch (const numtext::TConvertError &e) {

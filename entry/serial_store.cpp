@@ -4,7 +4,9 @@
 #include "db/database.h"
 
 #include <algorithm>
+#include <optional>
 #include <sqlite3.h>
+#include <utility>
 #include <vector>
 
 qint64 TSerialStore::counter(const QString &category) const
@@ -78,8 +80,63 @@ bool TSerialStore::serialValue(const QString &serial, qint64 *value)
     return true;
 }
 
-QList<TSerialStore::Renumbered> TSerialStore::renumber()
+namespace {
+
+const QString kCurrentTable = QStringLiteral("p_orderd");
+
+// The display sequence as a save last committed it on a connection: receipts 1..rows in iid
+// order, lastIid the highest. Pending until its transaction has committed.
+struct KnownSequence {
+    db::ChangeMark mark;
+    qint64 rows = 0;
+    qint64 lastIid = 0;
+};
+std::optional<KnownSequence> g_known;
+std::optional<KnownSequence> g_pending;
+
+} // namespace
+
+db::ChangeMark TSerialStore::sequenceMark()
 {
+    return m_db.changeMark(kCurrentTable);
+}
+
+void TSerialStore::sequenceCommitted()
+{
+    g_known = g_pending;
+    g_pending.reset();
+    if (g_known)
+        g_known->mark = sequenceMark();
+}
+
+QList<TSerialStore::Renumbered> TSerialStore::renumber(qint64 appended,
+                                                       const db::ChangeMark &atStart)
+{
+    g_pending.reset();
+    const std::optional<KnownSequence> known = std::exchange(g_known, std::nullopt);
+    if (appended > 0 && known && known->mark == atStart && appended > known->lastIid) {
+        // Nothing but this save has touched the sequence since it was numbered, as far as
+        // the mark sees; an emptied table or a rolled-back save it does not see, so the
+        // receipt before the new one must still be the last one numbered.
+        const QVariant before =
+            m_db.scalar(QStringLiteral("select max(iid) from p_orderd where iid< :iid"),
+                        {{QStringLiteral("iid"), appended}});
+        if (before.isNull() ? known->rows == 0 : before.toLongLong() == known->lastIid) {
+            const qint64 position = known->rows + 1;
+            QList<Renumbered> changed;
+            const QVariant pxxh =
+                m_db.scalar(QStringLiteral("select pxxh from p_orderd where iid= :iid"),
+                            {{QStringLiteral("iid"), appended}});
+            if (pxxh.typeId() != QMetaType::LongLong || pxxh.toLongLong() != position) {
+                m_db.exec(QStringLiteral("update p_orderd set pxxh= :pxxh where iid= :iid"),
+                          {{QStringLiteral("pxxh"), position}, {QStringLiteral("iid"), appended}});
+                changed.append({appended, position});
+            }
+            g_pending = KnownSequence{{}, position, appended};
+            return changed;
+        }
+    }
+
     // Every save runs this over all current receipts, so the read goes straight to SQLite:
     // (pxxh, iid) from the index on pxxh, far less to read than the table, ordered by iid
     // here. Anything but a whole number in pxxh (NULL, text, a fraction) is rewritten.
@@ -118,5 +175,6 @@ QList<TSerialStore::Renumbered> TSerialStore::renumber()
     }
     if (update)
         update->reset();
+    g_pending = KnownSequence{{}, qint64(rows.size()), rows.empty() ? 0 : rows.back().first};
     return changed;
 }

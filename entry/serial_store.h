@@ -1,11 +1,9 @@
 #pragma once
 
+#include "db/database.h"
+
 #include <QList>
 #include <QString>
-
-namespace db {
-class Database;
-}
 
 // All SQL of the receipt-number tables: the counter per category (sjxhb), the numbers given
 // out (bciidb), and the display sequence pxxh of the current receipts that every save renews.
@@ -44,7 +42,13 @@ public:
     };
     // Numbers the current receipts 1..n in insertion (iid) order. Only rows whose number
     // changes are written; they are returned so a shown list can follow without a re-read.
-    QList<Renumbered> renumber();
+    // A save that only appended the receipt `appended` to what this connection last numbered
+    // and committed (`atStart`: sequenceMark() when its transaction began, before its first
+    // write) numbers just that receipt; anything else reads every current receipt.
+    QList<Renumbered> renumber(qint64 appended = 0, const db::ChangeMark &atStart = {});
+    db::ChangeMark sequenceMark();
+    // The transaction that ran renumber() has committed: its numbering is known from now on.
+    void sequenceCommitted();
 
 private:
     db::Database &m_db;

@@ -16,6 +16,7 @@
 
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSet>
 #include <sqlite3.h>
 
 using namespace bench;
@@ -59,13 +60,21 @@ struct Office {
     }
 };
 
-// The click until its handler returns, and until the grid and footer have repainted.
+// The click until its handler returns, and until the grid and footer have repainted. The
+// receipts are saved one after another, as the clerk does, each for another customer; the
+// office is brought back to its size after the round.
 Figure newSave(Office &o, int reps, Figure *painted)
 {
     Figure f;
     QRandomGenerator rng(7);
+    QSet<QString> typed;
     for (int i = -3; i < reps; ++i) {
-        o.type(o.account(rng.generate()));
+        QString hh;
+        do
+            hh = o.account(rng.generate());
+        while (typed.contains(hh));
+        typed.insert(hh);
+        o.type(hh);
         const int before = o.w.dm->P_OrderDADS->rowCount();
         QElapsedTimer t;
         t.start();
@@ -79,11 +88,11 @@ Figure newSave(Office &o, int reps, Figure *painted)
             f.add(ns);
             painted->add(shown);
         }
-        // Untimed: the office back to its size.
-        o.w.db().exec("delete from p_orderd where nf='2027'");
-        o.w.dm->P_OrderDADS->reopen();
-        settle();
     }
+    // Untimed: the office back to its size.
+    o.w.db().exec("delete from p_orderd where nf='2027'");
+    o.w.dm->P_OrderDADS->reopen();
+    settle();
     return f;
 }
 
@@ -224,8 +233,9 @@ void rawExec(sqlite3 *db, const char *sql)
         throw std::runtime_error(sqlite3_errmsg(db));
 }
 
-// The statements of a new-save (and of the renumbering that follows it), straight on the
-// connection.
+// The statements of a new-save, straight on the connection, saved one after another as
+// newSave() does: the numbering of the new receipt after the one before (the marks and the
+// check of the last numbered receipt), not a read of every receipt.
 Figure rawNewSave(Office &o, int reps)
 {
     sqlite3 *h = o.w.db().handle();
@@ -245,19 +255,28 @@ Figure rawNewSave(Office &o, int reps)
     Raw markUsed(h, "insert into bciidb(sjxh,lbmc) values(?1,?2)");
     Raw counter(h, "update sjxhb set sjxh= ?1 where lbmc= ?2");
     Raw maxSerial(h, "select max(sjxh) as expr1001 from sjxhb where lbmc= ?1");
-    Raw readSequence(h, "select pxxh,iid from p_orderd");
+    Raw dataVersion(h, "PRAGMA data_version");
+    Raw before(h, "select max(iid) from p_orderd where iid< ?1");
+    Raw pxxhOf(h, "select pxxh from p_orderd where iid= ?1");
     Raw renumber(h, "update p_orderd set pxxh= ?1 where iid= ?2");
+    qint64 rows = o.w.db().scalar(QStringLiteral("select count(*) from p_orderd")).toLongLong();
     const QByteArray sale = QStringLiteral("销售单").toUtf8();
 
     Figure f;
     QRandomGenerator rng(7);
+    QSet<QByteArray> typed;
     qint64 serial = o.w.db().scalar(QStringLiteral("select sjxh from sjxhb")).toLongLong();
     for (int i = -3; i < reps; ++i) {
-        const QByteArray hh = o.account(rng.generate()).toUtf8();
+        QByteArray hh;
+        do
+            hh = o.account(rng.generate()).toUtf8();
+        while (typed.contains(hh));
+        typed.insert(hh);
         const QByteArray no = numtext::serialText(++serial).toUtf8();
         QElapsedTimer t;
         t.start();
         rawExec(h, "BEGIN IMMEDIATE");
+        dataVersion.run();
         dupCurrent.text(1, "2027").text(2, "01").text(3, hh).run();
         dupHistory.text(1, "2027").text(2, "01").text(3, hh).run();
         customer.text(1, hh).run();
@@ -293,21 +312,16 @@ Figure rawNewSave(Office &o, int reps)
         markUsed.text(1, no).text(2, sale).run();
         counter.integer(1, serial).text(2, sale).run();
         maxSerial.text(1, sale).run();
-        // Only rows whose number changes are written.
-        std::vector<std::pair<qint64, qint64>> rows;
-        readSequence.run([&rows](sqlite3_stmt *s) {
-            rows.emplace_back(sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 0));
-        });
-        std::sort(rows.begin(), rows.end());
-        qint64 position = 0;
-        for (const auto &[id, pxxh] : rows)
-            if (++position != pxxh)
-                renumber.integer(1, position).integer(2, id).run();
+        before.integer(1, iid).run();
+        pxxhOf.integer(1, iid).run();
+        renumber.integer(1, ++rows).integer(2, iid).run();
         rawExec(h, "COMMIT");
+        dataVersion.run();
         if (i >= 0)
             f.add(t.nsecsElapsed());
-        o.w.db().exec(QStringLiteral("delete from p_orderd where iid= :i"), {{"i", iid}});
     }
+    o.w.db().exec("delete from p_orderd where nf='2027'");
+    o.w.dm->P_OrderDADS->reopen();
     return f;
 }
 

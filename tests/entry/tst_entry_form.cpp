@@ -77,6 +77,8 @@ private slots:
     void freshSettingsFileStartsAtOne_data();
     void freshSettingsFileStartsAtOne();
     void deleteDoesNotLowerTheCounter();
+    void sequenceFollowsEveryChange_data();
+    void sequenceFollowsEveryChange();
     void missingCounterRowStillStoresEveryReceipt();
     void modifySaveRewritesTheLoadedReceipt();
     void modifySaveOfANumberNotInUse();
@@ -595,6 +597,65 @@ void TestEntryForm::formReset()
     QVERIFY(!e.form->customerLookup());
     QCOMPARE(e.focus.last(), int(F::Edit1));
     QCOMPARE(e.count("select count(*) from p_orderd"), 0);
+}
+
+// A save that only appends numbers just its receipt; whatever else changed the current
+// receipts in between (here, another program, a rolled-back save) must still give 1..n in
+// insertion order, in the database and in the list shown.
+void TestEntryForm::sequenceFollowsEveryChange_data()
+{
+    QTest::addColumn<QString>("change"); // between the second and the third save
+    QTest::addColumn<bool>("otherConnection");
+    QTest::newRow("nothing") << "" << false;
+    QTest::newRow("list delete of the first")
+        << "delete from p_orderd where sjxh='00000058'" << false;
+    QTest::newRow("whole table emptied") << "delete from P_ORDERD" << false;
+    QTest::newRow("number changed by hand")
+        << "update p_orderd set pxxh=7 where sjxh='00000058'" << false;
+    QTest::newRow("another program changes a number")
+        << "update p_orderd set pxxh=7 where sjxh='00000058'" << true;
+    QTest::newRow("another program appends")
+        << "insert into p_orderd(sjxh,lbmc,nf,yf,bhh,pxxh) values('X1','销售单','2014','01','9',5)"
+        << true;
+    QTest::newRow("a save rolled back") << "rollback" << false;
+}
+
+void TestEntryForm::sequenceFollowsEveryChange()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, otherConnection);
+    EntryEnv e(*m_template);
+    e.start();
+    int hh = 1001;
+    const auto save = [&] {
+        fillReceipt(e, QStringLiteral("张三"), QString::number(hh++), QStringLiteral("09"),
+                    QStringLiteral("100"), QStringLiteral("60"));
+        return e.form->SpeedButton1Click();
+    };
+    QVERIFY(save());
+    QVERIFY(save());
+    if (change == QLatin1String("rollback")) {
+        // A save inside a transaction that is then undone.
+        e.db().execScript(QStringLiteral("BEGIN"));
+        QVERIFY(save());
+        e.db().execScript(QStringLiteral("ROLLBACK"));
+    } else if (otherConnection) {
+        e.dir.open()->execScript(change);
+    } else {
+        e.db().execScript(change);
+    }
+    e.dm->P_OrderDADS->reopen();
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(save());
+        const qint64 n = e.count("select count(*) from p_orderd");
+        QCOMPARE(pxxhInIidOrder(e.db()), sequence(int(n)));
+        TQueryModel fresh([&e]() -> db::Database & { return e.db(); });
+        fresh.open(currentListSql());
+        QCOMPARE(e.dm->P_OrderDADS->rowCount(), fresh.rowCount());
+        for (int r = 0; r < fresh.rowCount(); ++r)
+            QCOMPARE(e.dm->P_OrderDADS->value(r, QStringLiteral("pxxh")),
+                     fresh.value(r, QStringLiteral("pxxh")));
+    }
 }
 
 void TestEntryForm::lockedDatabaseStoresNothing()
