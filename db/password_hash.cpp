@@ -13,6 +13,12 @@ void ensureSodium()
         throw DbError(QStringLiteral("libsodium could not be initialised"));
 }
 
+// Argon2id with 32 MiB and three passes: close in cost to libsodium's "interactive"
+// setting (64 MiB, two passes) and within the recommended range, but the login no longer doubles
+// the program's memory. Stored hashes name their own settings, so older ones still verify.
+constexpr unsigned long long kOpsLimit = 3;
+constexpr size_t kMemLimit = size_t(32) << 20;
+
 QByteArray folded(const QString &password)
 {
     return password.toCaseFolded().toUtf8();
@@ -26,8 +32,7 @@ QString hashPassword(const QString &password)
     ensureSodium();
     const QByteArray pw = folded(password);
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, pw.constData(), pw.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    if (crypto_pwhash_str(out, pw.constData(), pw.size(), kOpsLimit, kMemLimit) != 0)
         throw DbError(QStringLiteral("out of memory while hashing a password"));
     return QString::fromLatin1(out);
 }

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+#include <sodium.h>
 
 namespace {
 
@@ -27,7 +28,8 @@ void addOperators(db::Database &d)
 {
     for (const auto &[py, mm] : kOperators)
         d.exec(QStringLiteral("insert into zgxxb(zgxm,py,mm,bz) values(:n,:py,:mm,'收款人')"),
-               {{QStringLiteral("n"), py}, {QStringLiteral("py"), py},
+               {{QStringLiteral("n"), py},
+                {QStringLiteral("py"), py},
                 {QStringLiteral("mm"), db::hashPassword(mm)}});
 }
 
@@ -47,6 +49,7 @@ private slots:
     void passwordChange();
     void passwordChangeUpdatesEveryRowOfTheNumber();
     void nothingStoresAPasswordInTheClear();
+    void hashesOfEarlierSettingsStillVerify();
 
 private:
     std::unique_ptr<TestProgramDir> m_template;
@@ -82,21 +85,45 @@ void TestLogin::login_data()
     QTest::addColumn<QString>("message"); // empty: admitted without a word
     const QString wrong = QStringLiteral("用户编号或密码不对！");
     QTest::newRow("initial operator") << "001" << db::initialOperatorPassword() << "";
-    QTest::newRow("exact") << "A01" << "Secret" << "";
-    QTest::newRow("number in other case") << "a01" << "Secret" << "";
-    QTest::newRow("password in other case") << "A01" << "sECRET" << "";
-    QTest::newRow("chinese number and password") << "王五" << "密码" << "";
-    QTest::newRow("wrong password") << "A01" << "secret1" << wrong;
-    QTest::newRow("unknown number") << "Z99" << "Secret" << wrong;
-    QTest::newRow("empty number") << "" << "Secret" << "用户编号不能为空";
-    QTest::newRow("empty number and password") << "" << "" << "用户编号不能为空";
-    QTest::newRow("stored empty, typed empty") << "B02" << "" << "";
-    QTest::newRow("stored empty, typed some") << "b02" << "x" << wrong;
-    QTest::newRow("stored some, typed empty") << "A01" << "" << wrong;
-    QTest::newRow("shared number, first password") << "dup" << "x1" << "";
-    QTest::newRow("shared number, second password") << "DUP" << "X2" << "";
-    QTest::newRow("sql in number") << "' or '1'='1" << "' or '1'='1" << wrong;
-    QTest::newRow("like pattern as number") << "%" << "Secret" << wrong;
+    QTest::newRow("exact") << "A01"
+                           << "Secret"
+                           << "";
+    QTest::newRow("number in other case") << "a01"
+                                          << "Secret"
+                                          << "";
+    QTest::newRow("password in other case") << "A01"
+                                            << "sECRET"
+                                            << "";
+    QTest::newRow("chinese number and password") << "王五"
+                                                 << "密码"
+                                                 << "";
+    QTest::newRow("wrong password") << "A01"
+                                    << "secret1" << wrong;
+    QTest::newRow("unknown number") << "Z99"
+                                    << "Secret" << wrong;
+    QTest::newRow("empty number") << ""
+                                  << "Secret"
+                                  << "用户编号不能为空";
+    QTest::newRow("empty number and password") << ""
+                                               << ""
+                                               << "用户编号不能为空";
+    QTest::newRow("stored empty, typed empty") << "B02"
+                                               << ""
+                                               << "";
+    QTest::newRow("stored empty, typed some") << "b02"
+                                              << "x" << wrong;
+    QTest::newRow("stored some, typed empty") << "A01"
+                                              << "" << wrong;
+    QTest::newRow("shared number, first password") << "dup"
+                                                   << "x1"
+                                                   << "";
+    QTest::newRow("shared number, second password") << "DUP"
+                                                    << "X2"
+                                                    << "";
+    QTest::newRow("sql in number") << "' or '1'='1"
+                                   << "' or '1'='1" << wrong;
+    QTest::newRow("like pattern as number") << "%"
+                                            << "Secret" << wrong;
 }
 
 void TestLogin::login()
@@ -131,9 +158,9 @@ void TestLogin::operatorListAndKeys()
     QStringList listed;
     for (int i = 0; i < dlg.ComboBox1->count(); ++i)
         listed << dlg.ComboBox1->itemText(i);
-    QCOMPARE(listed, (QStringList{QStringLiteral("001"), QStringLiteral("A01"),
-                                  QStringLiteral("b02"), QStringLiteral("dup"),
-                                  QStringLiteral("dup"), QStringLiteral("王五")}));
+    QCOMPARE(listed,
+             (QStringList{QStringLiteral("001"), QStringLiteral("A01"), QStringLiteral("b02"),
+                          QStringLiteral("dup"), QStringLiteral("dup"), QStringLiteral("王五")}));
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     dlg.activateWindow();
@@ -182,14 +209,34 @@ void TestLogin::passwordChange_data()
     QTest::addColumn<QString>("confirm");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("changed");
-    QTest::newRow("old missing") << "" << "n" << "n" << "密码录入不全！" << false;
-    QTest::newRow("new missing") << "Secret" << "" << "n" << "密码录入不全！" << false;
-    QTest::newRow("confirmation missing") << "Secret" << "n" << "" << "密码录入不全！" << false;
-    QTest::newRow("confirmation differs in case")
-        << "Secret" << "New1" << "new1" << "密码和确认密码不相同！" << false;
-    QTest::newRow("old wrong") << "Secret2" << "New1" << "New1" << "原密码输入不对！" << false;
-    QTest::newRow("old in other case") << "SECRET" << "New1" << "New1" << "登录密码修改成功！" << true;
-    QTest::newRow("exact") << "Secret" << "新密码" << "新密码" << "登录密码修改成功！" << true;
+    QTest::newRow("old missing") << ""
+                                 << "n"
+                                 << "n"
+                                 << "密码录入不全！" << false;
+    QTest::newRow("new missing") << "Secret"
+                                 << ""
+                                 << "n"
+                                 << "密码录入不全！" << false;
+    QTest::newRow("confirmation missing") << "Secret"
+                                          << "n"
+                                          << ""
+                                          << "密码录入不全！" << false;
+    QTest::newRow("confirmation differs in case") << "Secret"
+                                                  << "New1"
+                                                  << "new1"
+                                                  << "密码和确认密码不相同！" << false;
+    QTest::newRow("old wrong") << "Secret2"
+                               << "New1"
+                               << "New1"
+                               << "原密码输入不对！" << false;
+    QTest::newRow("old in other case") << "SECRET"
+                                       << "New1"
+                                       << "New1"
+                                       << "登录密码修改成功！" << true;
+    QTest::newRow("exact") << "Secret"
+                           << "新密码"
+                           << "新密码"
+                           << "登录密码修改成功！" << true;
 }
 
 void TestLogin::passwordChange()
@@ -251,6 +298,24 @@ void TestLogin::nothingStoresAPasswordInTheClear()
         const QString mm = st.text(QStringLiteral("mm"));
         QVERIFY(mm.isEmpty() || mm.startsWith(QStringLiteral("$argon2id$")));
     }
+}
+
+void TestLogin::hashesOfEarlierSettingsStillVerify()
+{
+    // Databases keep hashes made with the settings of the day (libsodium's "interactive").
+    QCOMPARE(sodium_init() >= 0, true);
+    const QByteArray pw = QStringLiteral("Plain123").toCaseFolded().toUtf8();
+    char earlier[crypto_pwhash_STRBYTES];
+    QCOMPARE(crypto_pwhash_str(earlier, pw.constData(), pw.size(),
+                               crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                               crypto_pwhash_MEMLIMIT_INTERACTIVE),
+             0);
+    QVERIFY(QByteArray(earlier).contains("m=65536,t=2"));
+    QVERIFY(db::verifyPassword(QString::fromLatin1(earlier), QStringLiteral("plain123")));
+    QVERIFY(!db::verifyPassword(QString::fromLatin1(earlier), QStringLiteral("Plain124")));
+    const QString now = db::hashPassword(QStringLiteral("Plain123"));
+    QVERIFY(now.contains(QStringLiteral("m=32768,t=3")));
+    QVERIFY(db::verifyPassword(now, QStringLiteral("PLAIN123")));
 }
 
 QTEST_MAIN(TestLogin)
