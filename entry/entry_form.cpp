@@ -210,6 +210,11 @@ void TEntryForm::refreshLookupSource(bool customer)
     }
 }
 
+void TEntryForm::lookupSourceChanged(bool customer)
+{
+    (customer ? m_customerSourceStale : m_projectSourceStale) = true;
+}
+
 // ------------------------------------------------------------------ fillings
 
 void TEntryForm::edit41Exit()

@@ -54,6 +54,9 @@ public:
     // Before a drop-down of 户名 (customer true) or 项目名称: its data set is read again
     // with every customer or project when a save has changed them since it was last read.
     void refreshLookupSource(bool customer);
+    // Customers (true) or projects were changed elsewhere: read again at the next drop-down,
+    // not now (every customer is a long read for one changed row).
+    void lookupSourceChanged(bool customer);
 
     // ---- fillings
     void edit41Exit();  // leaving 户名: the customer's details

@@ -1,19 +1,19 @@
 #include "app/widgets/TOrderForm.h"
 
-#include "core/TGlobal.h"
-#include "core/TUi.h"
+#include "app/help_document.h"
 #include "app/widgets/TFormdl.h"
 #include "app/widgets/TFormmmxg.h"
-#include "app/help_document.h"
 #include "app/widgets/THelpPage.h"
 #include "app/widgets/THelpWindow.h"
 #include "app/widgets/THqApplication.h"
+#include "core/TGlobal.h"
+#include "core/TUi.h"
+#include "core/number_text.h"
 #include "db/TDemoDM.h"
 #include "db/widgets/TDBGrid.h"
 #include "entry/entry_fields.h"
 #include "entry/entry_form.h"
 #include "entry/entry_lookup.h"
-#include "core/number_text.h"
 #include "entry/receipt_store.h"
 #include "entry/serial_store.h"
 #include "entry/widgets/TEntryPage.h"
@@ -86,11 +86,10 @@ TOrderForm::TOrderForm(TGlobal &settings, TDemoDM &dm, QWidget *parent)
     const auto col = [](const char *name, const char *title, int width) {
         return TGridColumn{QString::fromLatin1(name), QString::fromUtf8(title), width};
     };
-    dm.qsp->setDisplayColumns({col("hm", "户名", 90), col("hh", "户号", 90),
-                               col("hmpy", "户名拼音助记符", 111), col("addr", "地址", 142),
-                               col("khyh", "开户银行", 80), col("yhzh", "银行账号", 80),
-                               col("qt", "其它", 80), col("cbdh", "抄表段编号", 80),
-                               col("cpxsh", "抄表顺序号", 80)});
+    dm.qsp->setDisplayColumns(
+        {col("hm", "户名", 90), col("hh", "户号", 90), col("hmpy", "户名拼音助记符", 111),
+         col("addr", "地址", 142), col("khyh", "开户银行", 80), col("yhzh", "银行账号", 80),
+         col("qt", "其它", 80), col("cbdh", "抄表段编号", 80), col("cpxsh", "抄表顺序号", 80)});
     // Never the password column: the operator list shows name and number only.
     dm.qzg->setDisplayColumns({col("zgxm", "姓名", 129), col("py", "编号", 77)});
     dm.qxm->setDisplayColumns({col("cmc", "项目名称", 100), col("cmcpy", "拼音助记符", 100)});
@@ -106,34 +105,25 @@ TOrderForm::TOrderForm(TGlobal &settings, TDemoDM &dm, QWidget *parent)
         TabSheet1->reloadPayees();
         TabSheet1->fields()->setText(TEntryFields::cbskr, payee); // the clerk's choice stays
     });
-    connect(TabSheet2, &TMasterPage::customersChanged, this, [this] {
-        if (m_dm.ADOQuery2->isActive())
-            m_dm.ADOQuery2->reopen();
-    });
-    connect(TabSheet2, &TMasterPage::projectsChanged, this, [this] {
-        if (m_dm.ADOQuery1->isActive())
-            m_dm.ADOQuery1->reopen();
-    });
+    connect(TabSheet2, &TMasterPage::customersChanged, this,
+            [this] { TabSheet1->form()->lookupSourceChanged(true); });
+    connect(TabSheet2, &TMasterPage::projectsChanged, this,
+            [this] { TabSheet1->form()->lookupSourceChanged(false); });
     connect(TabSheet2, &TMasterPage::tiersStored, this, &TOrderForm::loadTiers);
     connect(PageControl1, &QTabWidget::currentChanged, this, &TOrderForm::PageControl1Change);
-    connect(TabSheet2->SpeedButton25, &QPushButton::clicked, this,
-            &TOrderForm::SpeedButton25Click);
+    connect(TabSheet2->SpeedButton25, &QPushButton::clicked, this, &TOrderForm::SpeedButton25Click);
     connect(TabSheet2->cbdy, &QCheckBox::clicked, this,
             [this](bool checked) { cbdyClick(m_settings, checked); });
     connect(TabSheet2->rrb1, &QRadioButton::clicked, this,
             [this](bool checked) { rrb1Click(m_settings, checked); });
     connect(TabSheet2->rrb2, &QRadioButton::clicked, this,
             [this](bool checked) { rrb2Click(m_settings, checked); });
-    connect(TabSheet1->SpeedButton5, &QPushButton::clicked, this,
-            &TOrderForm::SpeedButton5Click);
-    connect(TabSheet4->SpeedButton27, &QPushButton::clicked, this,
-            &TOrderForm::SpeedButton27Click);
-    connect(TabSheet4->SpeedButton28, &QPushButton::clicked, this,
-            &TOrderForm::SpeedButton28Click);
+    connect(TabSheet1->SpeedButton5, &QPushButton::clicked, this, &TOrderForm::SpeedButton5Click);
+    connect(TabSheet4->SpeedButton27, &QPushButton::clicked, this, &TOrderForm::SpeedButton27Click);
+    connect(TabSheet4->SpeedButton28, &QPushButton::clicked, this, &TOrderForm::SpeedButton28Click);
     connect(TabSheet4->SpeedButton35, &QPushButton::clicked, this,
             [this] { SpeedButton35Click(this, m_dm, m_settings); });
-    connect(TabSheet4->SpeedButton36, &QPushButton::clicked, this,
-            &TOrderForm::SpeedButton36Click);
+    connect(TabSheet4->SpeedButton36, &QPushButton::clicked, this, &TOrderForm::SpeedButton36Click);
 }
 
 bool TOrderForm::FormShow()
@@ -177,8 +167,8 @@ void TOrderForm::loadWindow()
     loadTiers();
     m_dm.ADOQuery2->open(entrylookup::customerSourceSql());
     m_dm.ADOQuery1->open(entrylookup::projectSourceSql());
-    for (F::Field e : {F::Edit20, F::Edit21, F::Edit22, F::Edit28, F::Edit32, F::Edit33, F::Edit9,
-                       F::Edit31})
+    for (F::Field e :
+         {F::Edit20, F::Edit21, F::Edit22, F::Edit28, F::Edit32, F::Edit33, F::Edit9, F::Edit31})
         f.setText(e, QString());
     f.setText(F::Edit27, QStringLiteral("1"));
     f.setText(F::Edit29, QStringLiteral("0"));

@@ -122,7 +122,13 @@ void TestMasterDataFlow::freshOfficeSetsItselfUp()
     QCOMPARE(entry->fields()->text(F::Edit56), "50");
     QCOMPARE(entry->fields()->text(F::Edit57), "0.8");
 
-    // The new customer is found by the initials of the name.
+    // The drop-down without a search lists the new customer; the search finds it by the
+    // initials of the name.
+    emit entry->edit41->aboutToDropDown();
+    bool listed = false;
+    for (int r = 0; r < dm.ADOQuery2->rowCount(); ++r)
+        listed = listed || dm.ADOQuery2->text(r, "hm") == "王建国";
+    QVERIFY(listed);
     entry->edit41->setFocus();
     QTest::keyClicks(entry->edit41, "wjg");
     QTest::keyClick(entry->edit41, Qt::Key_Return);
