@@ -9,6 +9,7 @@
 #include "app/widgets/THelpWindow.h"
 #include "app/widgets/THqApplication.h"
 #include "db/TDemoDM.h"
+#include "db/schema_upgrade.h"
 #include "db/widgets/TDBGrid.h"
 #include "entry/entry_fields.h"
 #include "entry/entry_form.h"
@@ -155,6 +156,12 @@ bool TOrderForm::FormShow()
             dataError();
             return false;
         }
+    }
+    try {
+        // A database of an earlier version gets the indexes added since, once.
+        db::upgradeSchema(m_dm.db());
+    } catch (const db::DbError &) {
+        // Without them queries are only slower; tried again at the next login.
     }
     // A failing step ends the loading there; the window shows what was loaded so far.
     try {
