@@ -14,13 +14,16 @@
 #include <QTemporaryFile>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sqlite3.h>
 #include <system_error>
+#include <vector>
 #include <xlsxwriter.h>
 
 namespace {
@@ -237,6 +240,7 @@ bool writeXlsx(const QString &path, const QAbstractItemModel &model,
     constexpr int kSheetDataRows = 1048575;
     const QStringList head = titles(columns);
     lxw_worksheet *ws = nullptr;
+    std::vector<lxw_worksheet *> sheets;
     lxw_error rc = LXW_NO_ERROR;
     int sheetRow = 0;
     const auto writeRow = [&](const QStringList &cells) {
@@ -255,6 +259,7 @@ bool writeXlsx(const QString &path, const QAbstractItemModel &model,
     for (int r = 0; r < rowCount || r == 0; ++r) {
         if (r % kSheetDataRows == 0) {
             ws = workbook_add_worksheet(wb, nullptr);
+            sheets.push_back(ws);
             for (qsizetype c = 0; c < columns.size(); ++c)
                 worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c),
                                      columns.at(c).widthPx / 7.0 + 1, text);
@@ -271,11 +276,24 @@ bool writeXlsx(const QString &path, const QAbstractItemModel &model,
             break;
         }
     }
+    // The rows wait in a temporary file per sheet whose write errors the library does not
+    // report (a full disk would give a workbook missing rows): checked here.
+    QString rowsLost;
+    for (lxw_worksheet *sheet : sheets) {
+        FILE *f = sheet->optimize_tmpfile;
+        errno = 0;
+        if (f && rowsLost.isEmpty() && (std::fflush(f) != 0 || std::ferror(f) != 0))
+            rowsLost = QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
+    }
     const lxw_error closed = workbook_close(wb);
     if (progress)
         progress->end();
     if (cancelled)
         return false;
+    if (!rowsLost.isEmpty()) {
+        *error = writeFailed(path, rowsLost);
+        return false;
+    }
     if (rc != LXW_NO_ERROR || closed != LXW_NO_ERROR) {
         *error =
             writeFailed(path, QString::fromUtf8(lxw_strerror(rc != LXW_NO_ERROR ? rc : closed)));

@@ -19,7 +19,9 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <freexl.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -196,6 +198,8 @@ private slots:
     void badTargets_data();
     void badTargets();
     void cancelLeavesNoFile();
+    void fullDisk_data();
+    void fullDisk();
     void hiddenColumnsLeaveNoGap();
 };
 
@@ -573,6 +577,55 @@ void TestXlsExport::cancelLeavesNoFile()
         QVERIFY(ui.messages.isEmpty());
         QCOMPARE(progress.ends, 1);
     }
+}
+
+void TestXlsExport::fullDisk_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow(".xls") << "r.xls";
+    QTest::newRow(".xlsx") << "r.xlsx";
+}
+
+// The disk fills up while writing (a file size limit stands in for it): the operator is told,
+// the file that was there stays as it was, and nothing half-written is left beside it.
+void TestXlsExport::fullDisk()
+{
+#ifndef RLIMIT_FSIZE
+    QSKIP("needs a per-process file size limit");
+#else
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    FakeUi ui;
+    const bool xlsx = name.endsWith(QLatin1String("xlsx"));
+    auto m = sampleModel(xlsx ? kXlsDataRows + 1 : 5000);
+    const QString path = dir.filePath(name);
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    if (xlsx)
+        ui.answers << true;
+    ui.fileNames << path;
+    ui.answers << true; // replace it
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small = before;
+    small.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const TExportResult result = ExportGridToExcel(*m, allColumns(*m), nullptr);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    QCOMPARE(result, TExportResult::Failed);
+    QCOMPARE(ui.messages.size(), 1);
+    QVERIFY2(ui.messages.at(0).startsWith(
+                 QStringLiteral("无法写入文件“%1”").arg(QDir::toNativeSeparators(path))),
+             qPrintable(ui.messages.at(0)));
+    QVERIFY(ui.opened.isEmpty());
+    QCOMPARE(filesIn(dir.path()), QStringList{name});
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old"));
+#endif
 }
 
 void TestXlsExport::hiddenColumnsLeaveNoGap()
