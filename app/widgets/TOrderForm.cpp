@@ -29,6 +29,7 @@
 #include "print/widgets/TTemplateDesigner.h"
 #include "util/widgets/TFormxtbf.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -38,6 +39,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
@@ -158,8 +160,13 @@ bool TOrderForm::FormShow()
         }
     }
     try {
-        // A database of an earlier version gets the indexes added since, once.
-        db::upgradeSchema(m_dm.db());
+        // A database of an earlier version gets the indexes added since, once (seconds on a
+        // large history: the wait cursor says so).
+        if (db::schemaVersion(m_dm.db()) < db::kSchemaVersion) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+            db::upgradeSchema(m_dm.db());
+        }
     } catch (const db::DbError &) {
         // Without them queries are only slower; tried again at the next login.
     }

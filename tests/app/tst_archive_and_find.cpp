@@ -4,6 +4,7 @@
 #include "app/widgets/TOrderForm.h"
 #include "core/TGlobal.h"
 #include "db/TDemoDM.h"
+#include "db/schema_upgrade.h"
 #include "db/widgets/TDBGrid.h"
 #include "entry/widgets/TEntryPage.h"
 #include "entry/widgets/TOrvoExComboBox.h"
@@ -38,6 +39,7 @@ class TestArchiveAndFind : public QObject {
     Q_OBJECT
 private slots:
     void savedArchivedAndFound();
+    void loginUpgradesAnOlderDatabase();
 };
 
 void TestArchiveAndFind::savedArchivedAndFound()
@@ -127,6 +129,26 @@ void TestArchiveAndFind::savedArchivedAndFound()
     QCOMPARE(h->statusText(1), "1");
     QCOMPARE(h->statusText(3), "62.4");
     QCOMPARE(ui.messages, QStringList{"单据导出到历史表成功！"});
+}
+
+// A database of the previous version gets the month index at the login, once.
+void TestArchiveAndFind::loginUpgradesAnOlderDatabase()
+{
+    FakeUi ui;
+    TestProgramDir dir;
+    dir.open()->execScript("DROP INDEX ix_orderdbak_month; PRAGMA user_version = 1;");
+    TGlobal settings(dir.dir.filePath("heqi.ini"));
+    TDemoDM dm(dir.path());
+    TOrderForm form(settings, dm);
+    answerLogin();
+    QVERIFY(form.FormShow());
+    QCOMPARE(db::schemaVersion(dm.db()), db::kSchemaVersion);
+    QCOMPARE(dm.db()
+                 .scalar("select count(*) from sqlite_master where name='ix_orderdbak_month'")
+                 .toInt(),
+             1);
+    QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+    QVERIFY2(ui.all().isEmpty(), qPrintable(ui.all().join(u'\n')));
 }
 
 QTEST_MAIN(TestArchiveAndFind)
