@@ -11,6 +11,7 @@
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 #include <QUrl>
 #include <algorithm>
@@ -279,21 +280,32 @@ bool writeXlsx(const QString &path, const QAbstractItemModel &model,
     // The rows wait in a temporary file per sheet whose write errors the library does not
     // report (a full disk would give a workbook missing rows): checked here.
     QString rowsLost;
+    qint64 rowBytes = 0;
     for (lxw_worksheet *sheet : sheets) {
         FILE *f = sheet->optimize_tmpfile;
         errno = 0;
         if (f && rowsLost.isEmpty() && (std::fflush(f) != 0 || std::ferror(f) != 0))
             rowsLost = QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
+        if (f)
+            rowBytes += std::max(0L, std::ftell(f));
+    }
+    // Closing copies the rows into each sheet's text and packs that: without room for both
+    // copies the library would pack a short sheet without saying so.
+    const QStorageInfo disk(target.absolutePath());
+    if (rowsLost.isEmpty() && !cancelled && disk.isValid() && disk.bytesAvailable() >= 0 &&
+        disk.bytesAvailable() < 2 * rowBytes + (1 << 20))
+        rowsLost = QStringLiteral("磁盘空间不足");
+    if (cancelled || !rowsLost.isEmpty()) {
+        lxw_workbook_free(wb); // writes nothing
+        if (progress)
+            progress->end();
+        if (!rowsLost.isEmpty())
+            *error = writeFailed(path, rowsLost);
+        return false;
     }
     const lxw_error closed = workbook_close(wb);
     if (progress)
         progress->end();
-    if (cancelled)
-        return false;
-    if (!rowsLost.isEmpty()) {
-        *error = writeFailed(path, rowsLost);
-        return false;
-    }
     if (rc != LXW_NO_ERROR || closed != LXW_NO_ERROR) {
         *error =
             writeFailed(path, QString::fromUtf8(lxw_strerror(rc != LXW_NO_ERROR ? rc : closed)));

@@ -200,6 +200,7 @@ private slots:
     void cancelLeavesNoFile();
     void fullDisk_data();
     void fullDisk();
+    void xlsxWithoutRoomToFinish();
     void hiddenColumnsLeaveNoGap();
 };
 
@@ -626,6 +627,27 @@ void TestXlsExport::fullDisk()
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("old"));
 #endif
+}
+
+// Rows that fit on the disk, but not the second copy that finishing the .xlsx makes: refused
+// before the library would pack a short sheet. Needs a small file system of its own.
+void TestXlsExport::xlsxWithoutRoomToFinish()
+{
+    QTemporaryDir dir;
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {"-t", "tmpfs", "-o", "size=8m", "tmpfs", dir.path()}) != 0)
+        QSKIP("cannot mount a small file system here");
+    FakeUi ui;
+    auto m = sampleModel(kXlsDataRows + 1);
+    ui.answers << true;
+    ui.fileNames << dir.filePath("r.xlsx");
+    const TExportResult result = ExportGridToExcel(*m, allColumns(*m).mid(0, 1), nullptr);
+    const QStringList left = filesIn(dir.path());
+    QProcess::execute(QStringLiteral("umount"), {dir.path()});
+    QCOMPARE(result, TExportResult::Failed);
+    QCOMPARE(ui.messages, QStringList{QStringLiteral("无法写入文件“%1”：磁盘空间不足")
+                                          .arg(QDir::toNativeSeparators(dir.filePath("r.xlsx")))});
+    QCOMPARE(left, QStringList{});
 }
 
 void TestXlsExport::hiddenColumnsLeaveNoGap()
