@@ -28,6 +28,14 @@ QString TUi::openFileName(const QString &, const QString &, const QString &)
     return {};
 }
 
+QString TUi::saveFileNameAndFilter(const QString &caption, const QString &dir,
+                                   const QString &filter, QString *selectedFilter)
+{
+    if (selectedFilter)
+        *selectedFilter = filter.section(QStringLiteral(";;"), 0, 0);
+    return saveFileName(caption, dir, filter);
+}
+
 bool TUi::tryOpenDocument(const QUrl &url)
 {
     openDocument(url);

@@ -32,6 +32,10 @@ public:
     // File and folder choosers; an empty result means cancelled.
     virtual QString saveFileName(const QString &caption, const QString &dir,
                                  const QString &filter) = 0;
+    // The same, also telling which entry of filter the operator chose (*selectedFilter gets
+    // its text). Without its own chooser: the first entry.
+    virtual QString saveFileNameAndFilter(const QString &caption, const QString &dir,
+                                          const QString &filter, QString *selectedFilter);
     virtual QString folder(const QString &caption, const QString &dir) = 0;
     // Opens a document with the desktop's associated program.
     virtual void openDocument(const QUrl &url) = 0;

@@ -398,6 +398,38 @@ QString TQueryModel::text(int row, int column) const
     return cellText(cell(row, column), m_text);
 }
 
+TQueryModel::RawValue TQueryModel::raw(int row, int column) const
+{
+    RawValue v;
+    rawRow(row, &column, 1, &v);
+    return v;
+}
+
+void TQueryModel::rawRow(int row, const int *columns, int count, RawValue *out) const
+{
+    if (row < 0 || row >= rowCount()) {
+        std::fill(out, out + count, RawValue{SQLITE_NULL, {}});
+        return;
+    }
+    const Cell *cells = &m_cells[size_t(m_rowAt[size_t(row)]) * size_t(m_width)];
+    for (int i = 0; i < count; ++i)
+        out[i] = columns[i] < 0 || columns[i] >= m_width ? RawValue{SQLITE_NULL, {}}
+                                                         : rawValue(cells[columns[i]]);
+}
+
+TQueryModel::RawValue TQueryModel::rawValue(const Cell &c) const
+{
+    switch (c.type) {
+    case SQLITE_TEXT:
+        return {c.type, std::string_view(m_text.data() + c.offset, c.size)};
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return {c.type, std::string_view(reinterpret_cast<const char *>(&c.i), sizeof c.i)};
+    default:
+        return {SQLITE_NULL, {}};
+    }
+}
+
 double TQueryModel::number(int row, int column, bool *ok) const
 {
     if (ok)

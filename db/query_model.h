@@ -5,6 +5,7 @@
 #include <QVariantMap>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace db {
@@ -65,6 +66,15 @@ public:
     // By query column index (columnIndex()): no name lookup, for hot paths.
     QVariant value(int row, int column) const;
     QString text(int row, int column) const;
+    // A value as held, for readers that key on values without making strings: its SQLite
+    // type and its bytes (a text's UTF-8, an integer's or real's 8 bytes, nothing for NULL).
+    struct RawValue {
+        int type;
+        std::string_view bytes;
+    };
+    RawValue raw(int row, int column) const;
+    // The same for count columns of one row at once (a column of -1 gives NULL).
+    void rawRow(int row, const int *columns, int count, RawValue *out) const;
     // The value as a number: integer and real as they are, NULL 0; ok (when given) false for
     // a text or NULL.
     double number(int row, int column, bool *ok = nullptr) const;
@@ -119,6 +129,7 @@ private:
     }
     QString cellText(const Cell &c, const std::string &text) const;
     QVariant cellValue(const Cell &c) const;
+    RawValue rawValue(const Cell &c) const;
     static void readRow(const db::Statement &st, int width, Batch *into);
     // Appends batch rows to the buffers; returns the first new physical row.
     quint32 adopt(Batch &batch, int row, int *physical);

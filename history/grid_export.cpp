@@ -5,15 +5,26 @@
 #include "core/date_text.h"
 #include "core/safe_file.h"
 #include "db/database.h"
+#include "db/query_model.h"
 #include "history/xls_writer.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 #include <QUrl>
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <optional>
+#include <sqlite3.h>
 #include <system_error>
+#include <vector>
 #include <xlsxwriter.h>
 
 namespace {
@@ -28,6 +39,93 @@ QStringList rowTexts(const QAbstractItemModel &model, const QList<TExportColumn>
     }
     return cells;
 }
+
+// The rows of a query model, read from its stored values: each distinct stored value of a
+// column kind is made text and put in the string table once, then found again by its bytes.
+// Gives the same texts as rowTexts().
+class TStoredRows {
+public:
+    TStoredRows(const TQueryModel &model, const QList<TExportColumn> &columns) : m_model(model)
+    {
+        for (const TExportColumn &c : columns) {
+            m_columns.push_back({model.sourceColumn(c.column), c.dateText});
+            m_sources.push_back(m_columns.back().source);
+        }
+    }
+    void addRow(TXlsWriter &book, int r)
+    {
+        quint32 index[TXlsWriter::kMaxColumns];
+        const int n = std::min(int(m_columns.size()), TXlsWriter::kMaxColumns);
+        TQueryModel::RawValue values[TXlsWriter::kMaxColumns];
+        m_model.rawRow(r, m_sources.data(), n, values);
+        for (int i = 0; i < n; ++i) {
+            Column &c = m_columns[size_t(i)];
+            const TQueryModel::RawValue &v = values[i];
+            if (v.type == SQLITE_NULL) {
+                index[i] = TXlsWriter::kBlank;
+                continue;
+            }
+            // The same as the row before (sorted results repeat): nothing to look up.
+            if (v.type == c.last.type && v.bytes == c.last.bytes) {
+                index[i] = c.lastIndex;
+                continue;
+            }
+            // Values are told apart by how they become text: their type, and a date column.
+            Known &known = m_known[size_t(v.type * 2 + (c.dateText ? 1 : 0))];
+            bool added = false;
+            const quint32 k = known.values.intern(v.bytes, &added);
+            if (added)
+                known.index.push_back(firstSeen(book, r, c, v));
+            index[i] = c.lastIndex = known.index[k];
+            c.last = v;
+        }
+        book.addRow(index, n);
+    }
+
+private:
+    struct Column {
+        int source;
+        bool dateText;
+        TQueryModel::RawValue last{SQLITE_NULL, {}};
+        quint32 lastIndex = TXlsWriter::kBlank;
+    };
+    // Stored values already met, by kind, with their number in the string table.
+    struct Known {
+        TByteStrings values;
+        std::vector<quint32> index;
+    };
+    // A value's text put in the string table; plain ASCII and integers without a QString.
+    quint32 firstSeen(TXlsWriter &book, int r, const Column &c, const TQueryModel::RawValue &v)
+    {
+        if (c.dateText)
+            return book.addString(dateTimeText(m_model.value(r, c.source)));
+        const auto integerText = [&book](qint64 i) {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+            return book.addLatin1(std::string_view(digits, size_t(end - digits)));
+        };
+        if (v.type == SQLITE_INTEGER) {
+            qint64 i;
+            std::memcpy(&i, v.bytes.data(), sizeof i);
+            return integerText(i);
+        }
+        if (v.type == SQLITE_FLOAT) {
+            double d;
+            std::memcpy(&d, v.bytes.data(), sizeof d);
+            // A whole number of at most 15 digits reads the same in the general format.
+            if (std::fabs(d) < 1e15 && d == std::trunc(d))
+                return integerText(qint64(d));
+        }
+        if (v.type == SQLITE_TEXT &&
+            std::all_of(v.bytes.begin(), v.bytes.end(), [](char b) { return uchar(b) < 0x80; }))
+            return book.addLatin1(v.bytes);
+        return book.addString(m_model.text(r, c.source));
+    }
+    const TQueryModel &m_model;
+    std::vector<Column> m_columns;
+    std::vector<int> m_sources; // the query column of each
+    Known m_known[2 * (SQLITE_NULL + 1)];
+};
 
 QStringList titles(const QList<TExportColumn> &columns)
 {
@@ -76,17 +174,26 @@ bool writeXls(const QString &path, const QAbstractItemModel &model,
     for (const TExportColumn &c : columns)
         widths << c.widthPx;
     book.addSheet(QStringLiteral("Sheet1"), widths);
+    book.reserve(rows + 1, int(columns.size()));
     book.addRow(titles(columns));
     if (progress)
         progress->begin(QStringLiteral("正在导出Excel文件……"), rows);
+    // A query model is read from its stored values, any other model through its display texts.
+    const auto *query = qobject_cast<const TQueryModel *>(&model);
+    std::optional<TStoredRows> stored;
+    if (query)
+        stored.emplace(*query, columns);
     for (int r = 0; r < rows; ++r) {
-        book.addRow(rowTexts(model, columns, r));
+        if (stored)
+            stored->addRow(book, r);
+        else
+            book.addRow(rowTexts(model, columns, r));
         if (!advanceProgress(progress, r + 1)) {
             progress->end();
             return false;
         }
     }
-    const QByteArray bytes = book.toFile();
+    const QList<QByteArray> bytes = book.fileParts();
     // Written beside the target and renamed into place only when every byte is on disk; a
     // failure anywhere removes the partial file and leaves an existing target as it was.
     QString reason;
@@ -134,6 +241,7 @@ bool writeXlsx(const QString &path, const QAbstractItemModel &model,
     constexpr int kSheetDataRows = 1048575;
     const QStringList head = titles(columns);
     lxw_worksheet *ws = nullptr;
+    std::vector<lxw_worksheet *> sheets;
     lxw_error rc = LXW_NO_ERROR;
     int sheetRow = 0;
     const auto writeRow = [&](const QStringList &cells) {
@@ -152,6 +260,7 @@ bool writeXlsx(const QString &path, const QAbstractItemModel &model,
     for (int r = 0; r < rowCount || r == 0; ++r) {
         if (r % kSheetDataRows == 0) {
             ws = workbook_add_worksheet(wb, nullptr);
+            sheets.push_back(ws);
             for (qsizetype c = 0; c < columns.size(); ++c)
                 worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c),
                                      columns.at(c).widthPx / 7.0 + 1, text);
@@ -168,11 +277,35 @@ bool writeXlsx(const QString &path, const QAbstractItemModel &model,
             break;
         }
     }
+    // The rows wait in a temporary file per sheet whose write errors the library does not
+    // report (a full disk would give a workbook missing rows): checked here.
+    QString rowsLost;
+    qint64 rowBytes = 0;
+    for (lxw_worksheet *sheet : sheets) {
+        FILE *f = sheet->optimize_tmpfile;
+        errno = 0;
+        if (f && rowsLost.isEmpty() && (std::fflush(f) != 0 || std::ferror(f) != 0))
+            rowsLost = QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
+        if (f)
+            rowBytes += std::max(0L, std::ftell(f));
+    }
+    // Closing copies the rows into each sheet's text and packs that: without room for both
+    // copies the library would pack a short sheet without saying so.
+    const QStorageInfo disk(target.absolutePath());
+    if (rowsLost.isEmpty() && !cancelled && disk.isValid() && disk.bytesAvailable() >= 0 &&
+        disk.bytesAvailable() < 2 * rowBytes + (1 << 20))
+        rowsLost = QStringLiteral("磁盘空间不足");
+    if (cancelled || !rowsLost.isEmpty()) {
+        lxw_workbook_free(wb); // writes nothing
+        if (progress)
+            progress->end();
+        if (!rowsLost.isEmpty())
+            *error = writeFailed(path, rowsLost);
+        return false;
+    }
     const lxw_error closed = workbook_close(wb);
     if (progress)
         progress->end();
-    if (cancelled)
-        return false;
     if (rc != LXW_NO_ERROR || closed != LXW_NO_ERROR) {
         *error =
             writeFailed(path, QString::fromUtf8(lxw_strerror(rc != LXW_NO_ERROR ? rc : closed)));
@@ -204,13 +337,20 @@ TExportResult ExportGridToExcel(const QAbstractItemModel &model,
         if (!ui.question(ask))
             return TExportResult::Stopped;
     }
-    QString filter = QStringLiteral("Excel文件(*.xls)");
-    if (!fits)
-        filter += QStringLiteral(";;Excel 2007文件(*.xlsx)");
-    QString path = ui.saveFileName(QStringLiteral("导出Excel"), QString(), filter);
+    const QString xlsFilter = QStringLiteral("Excel文件(*.xls)");
+    const QString xlsxFilter = QStringLiteral("Excel 2007文件(*.xlsx)");
+    QString chosenFilter;
+    QString path = ui.saveFileNameAndFilter(
+        QStringLiteral("导出Excel"), QString(),
+        fits ? xlsFilter : xlsFilter + QStringLiteral(";;") + xlsxFilter, &chosenFilter);
     if (path.isEmpty())
         return TExportResult::Stopped;
-    const bool xlsx = !fits && path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive);
+    // A typed ".xlsx" or ".xls" says which; a name without either follows the chosen filter.
+    const bool xlsx = !fits && (path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ||
+                                (chosenFilter == xlsxFilter &&
+                                 !path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)));
+    if (xlsx && !path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        path += QStringLiteral(".xlsx");
     // The suffix rule compares the last four characters exactly: "a.XLS" becomes "a.XLS.xls".
     if (!xlsx && !path.endsWith(QLatin1String(".xls")))
         path += QStringLiteral(".xls");

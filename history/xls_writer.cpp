@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -23,7 +24,7 @@ enum : quint16 {
     kDimensions = 0x0200,
     kWindow2 = 0x023E,
     kLabelSst = 0x00FD,
-    kBlank = 0x0201,
+    kBlank16 = 0x0201, // BLANK
 };
 
 // The largest record body BIFF8 allows; longer data continues in CONTINUE records.
@@ -170,37 +171,39 @@ private:
     int m_len = 0;
 };
 
-std::vector<SstPosition> writeSst(QByteArray &out, const QStringList &strings, quint32 total)
+std::vector<SstPosition> writeSst(QByteArray &out, qsizetype base, const TByteStrings &strings,
+                                  quint32 total)
 {
     std::vector<SstPosition> positions;
-    positions.reserve(size_t(strings.size()));
+    positions.reserve(size_t(strings.count()));
     ContinuedRecord rec(out, kSst);
     put32(out, total);
-    put32(out, quint32(strings.size()));
+    put32(out, quint32(strings.count()));
     rec.grew(8);
-    for (const QString &s : strings) {
-        const bool wide = !fitsLatin1(s);
-        const int charSize = wide ? 2 : 1;
+    for (quint32 i = 0; i < quint32(strings.count()); ++i) {
+        const std::string_view s = strings.at(i); // length, option byte, characters
+        const char option = s[2];
+        const int charSize = option ? 2 : 1;
         // A string's length and option byte never split; start it in a new record when they
         // (with its first character) do not fit.
         if (rec.space() < 3 + charSize)
             rec.continueRecord();
-        positions.push_back({out.size(), quint16(out.size() - rec.recordStart())});
-        put16(out, quint16(s.size()));
-        put8(out, wide ? 1 : 0);
+        positions.push_back({out.size() - base, quint16(out.size() - rec.recordStart())});
+        out.append(s.data(), 3);
         rec.grew(3);
-        qsizetype done = 0;
-        while (done < s.size()) {
-            qsizetype n = std::min<qsizetype>(s.size() - done, rec.space() / charSize);
+        qsizetype done = 3;
+        while (done < qsizetype(s.size())) {
+            const qsizetype n =
+                std::min<qsizetype>(qsizetype(s.size()) - done, rec.space() / charSize * charSize);
             if (n == 0) {
                 // The rest goes on in a CONTINUE record that starts with the option byte.
                 rec.continueRecord();
-                put8(out, wide ? 1 : 0);
+                put8(out, quint8(option));
                 rec.grew(1);
                 continue;
             }
-            putChars(out, s.constData() + done, n, wide);
-            rec.grew(int(n * charSize));
+            out.append(s.data() + done, n);
+            rec.grew(int(n));
             done += n;
         }
     }
@@ -225,45 +228,135 @@ void TXlsWriter::addSheet(const QString &name, const QList<int> &columnWidthsPx)
     m_sheets.push_back(std::move(s));
 }
 
+namespace {
+// A hash for short byte strings (cell texts), eight bytes a step.
+quint32 hashBytes(std::string_view b)
+{
+    const char *p = b.data();
+    size_t n = b.size();
+    quint64 h = 0x9E3779B97F4A7C15ull ^ n;
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    quint64 w = 0;
+    for (size_t i = 0; i < n; ++i)
+        w |= quint64(uchar(p[i])) << (8 * i);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 29;
+    h *= 0xFF51AFD7ED558CCDull;
+    return quint32(h >> 32);
+}
+} // namespace
+
+quint32 TByteStrings::intern(std::string_view bytes, bool *added)
+{
+    if ((m_entries.size() + 1) * 2 > m_slots.size())
+        rehash(std::max<size_t>(4096, m_slots.size() * 2));
+    const quint32 hash = hashBytes(bytes);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const quint32 slot = m_slots[i];
+        if (slot == 0) {
+            m_slots[i] = quint32(m_entries.size() + 1);
+            m_entries.push_back({m_pool.size(), quint32(bytes.size()), hash});
+            m_pool.append(bytes);
+            if (added)
+                *added = true;
+            return quint32(m_entries.size() - 1);
+        }
+        const Entry &e = m_entries[slot - 1];
+        if (e.hash == hash && e.size == bytes.size() &&
+            std::string_view(m_pool.data() + e.offset, e.size) == bytes) {
+            if (added)
+                *added = false;
+            return slot - 1;
+        }
+    }
+}
+
+void TByteStrings::rehash(size_t slotCount)
+{
+    m_slots.assign(slotCount, 0);
+    const size_t mask = slotCount - 1;
+    for (size_t e = 0; e < m_entries.size(); ++e) {
+        size_t i = m_entries[e].hash & mask;
+        while (m_slots[i] != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = quint32(e + 1);
+    }
+}
+
+quint32 TXlsWriter::addString(QStringView text)
+{
+    if (text.isEmpty())
+        return kBlank;
+    // Excel's own limit for a cell's text.
+    if (text.size() > 32767)
+        text = text.left(32767);
+    const qsizetype n = text.size();
+    const char16_t *chars = text.utf16();
+    const bool wide = std::any_of(chars, chars + n, [](char16_t c) { return c >= 0x100; });
+    // Stored as the string table holds it: 16-bit length, option byte, then the characters,
+    // one byte each when every one fits, else UTF-16.
+    m_scratch.resize(size_t(3 + n * (wide ? 2 : 1)));
+    char *p = m_scratch.data();
+    qToLittleEndian(quint16(n), p);
+    p[2] = wide ? 1 : 0;
+    if (wide)
+        qToLittleEndian<quint16>(chars, n, p + 3);
+    else
+        for (qsizetype i = 0; i < n; ++i)
+            p[3 + i] = char(chars[i]);
+    return m_strings.intern(m_scratch);
+}
+
 void TXlsWriter::addRow(const QStringList &cells)
+{
+    if (m_sheets.empty())
+        throw std::logic_error("TXlsWriter: no sheet");
+    if (m_sheets.back().rows >= kMaxRows)
+        throw std::length_error("TXlsWriter: the sheet is full");
+    const int n = int(std::min<qsizetype>(cells.size(), kMaxColumns));
+    quint32 index[kMaxColumns];
+    for (int c = 0; c < n; ++c)
+        index[c] = addString(cells.at(c));
+    addRow(index, n);
+}
+
+void TXlsWriter::addRow(const quint32 *cells, int count)
 {
     if (m_sheets.empty())
         throw std::logic_error("TXlsWriter: no sheet");
     Sheet &sheet = m_sheets.back();
     if (sheet.rows >= kMaxRows)
         throw std::length_error("TXlsWriter: the sheet is full");
-    const int n = int(std::min<qsizetype>(cells.size(), kMaxColumns));
-    QByteArray &b = sheet.cells;
-    // Each cell record is built in place: 10 or 14 bytes, one append.
-    char rec[14];
-    qToLittleEndian(quint16(sheet.rows), rec + 4);
-    qToLittleEndian(kTextXf, rec + 8);
+    const int n = std::min(count, kMaxColumns);
+    // The row's LABELSST (14 bytes) and BLANK (10 bytes) records, written in place.
+    QByteArray &out = sheet.cells;
+    const qsizetype at = out.size();
+    out.resize(at + qsizetype(n) * 14);
+    char *const begin = out.data() + at;
+    char *p = begin;
+    const quint16 row = quint16(sheet.rows);
     for (int c = 0; c < n; ++c) {
-        const QString &text = cells.at(c);
-        qToLittleEndian(quint16(c), rec + 6);
-        if (text.isEmpty()) {
-            qToLittleEndian(quint16(kBlank), rec);
-            qToLittleEndian(quint16(6), rec + 2);
-            b.append(rec, 10);
-            continue;
-        }
-        // Excel's own limit for a cell's text.
-        const QString cell = text.size() > 32767 ? text.left(32767) : text;
-        auto it = m_sstIndex.constFind(cell);
-        quint32 index;
-        if (it == m_sstIndex.constEnd()) {
-            index = quint32(m_strings.size());
-            m_sstIndex.insert(cell, index);
-            m_strings << cell;
+        const bool blank = cells[c] == kBlank;
+        qToLittleEndian(quint16(blank ? kBlank16 : kLabelSst), p);
+        qToLittleEndian(quint16(blank ? 6 : 10), p + 2);
+        qToLittleEndian(row, p + 4);
+        qToLittleEndian(quint16(c), p + 6);
+        qToLittleEndian(kTextXf, p + 8);
+        if (blank) {
+            p += 10;
         } else {
-            index = it.value();
+            qToLittleEndian(cells[c], p + 10);
+            p += 14;
+            ++m_sstTotal;
         }
-        ++m_sstTotal;
-        qToLittleEndian(quint16(kLabelSst), rec);
-        qToLittleEndian(quint16(10), rec + 2);
-        qToLittleEndian(index, rec + 10);
-        b.append(rec, 14);
     }
+    out.resize(at + (p - begin));
     sheet.columns = std::max(sheet.columns, n);
     ++sheet.rows;
 }
@@ -275,14 +368,25 @@ int TXlsWriter::rowCount() const
 
 QByteArray TXlsWriter::workbookStream() const
 {
+    QList<QByteArray> parts;
+    appendWorkbookStream(parts);
+    return parts.join();
+}
+
+void TXlsWriter::appendWorkbookStream(QList<QByteArray> &parts) const
+{
     static const std::vector<Sheet> kEmptyBook = {Sheet{QStringLiteral("Sheet1"), {}, {}, 0, 0}};
     const std::vector<Sheet> &sheets = m_sheets.empty() ? kEmptyBook : m_sheets;
 
-    QByteArray out;
-    qsizetype cellBytes = 0;
-    for (const Sheet &s : sheets)
-        cellBytes += s.cells.size();
-    out.reserve(cellBytes + m_strings.size() * 16 + 65536);
+    // Small records go into out; each sheet's cells are a piece of their own, shared.
+    QByteArray out = parts.isEmpty() ? QByteArray() : parts.takeLast();
+    qsizetype done = 0; // bytes in parts before out
+    for (const QByteArray &p : parts)
+        done += p.size();
+    const qsizetype start = done + out.size(); // where the stream starts
+    const auto streamPos = [&] { return done + out.size() - start; };
+    out.reserve(out.size() + m_strings.bytes() + m_strings.count() / 2 + 65536);
+    const qsizetype globalsPiece = parts.size();
     record(out, kBof, bof(0x0005));
     {
         QByteArray d;
@@ -322,13 +426,13 @@ QByteArray TXlsWriter::workbookStream() const
         put32(d, 0); // stream position of the sheet's BOF, set below
         put16(d, 0); // visible worksheet
         d.append(shortString(s.name));
-        sheetOffsetAt.push_back(out.size() + 4);
+        sheetOffsetAt.push_back(out.size() + 4); // in the globals piece
         record(out, kBoundSheet, d);
     }
-    const std::vector<SstPosition> sst = writeSst(out, m_strings, m_sstTotal);
+    const std::vector<SstPosition> sst = writeSst(out, start - done, m_strings, m_sstTotal);
     {
         // Index into the string table: the first string of every bucket.
-        const quint16 perBucket = quint16(std::max<qsizetype>(8, (m_strings.size() + 127) / 128));
+        const quint16 perBucket = quint16(std::max<qsizetype>(8, (m_strings.count() + 127) / 128));
         QByteArray d;
         put16(d, perBucket);
         for (size_t i = 0; i < sst.size(); i += perBucket) {
@@ -342,7 +446,8 @@ QByteArray TXlsWriter::workbookStream() const
 
     for (size_t i = 0; i < sheets.size(); ++i) {
         const Sheet &s = sheets[i];
-        set32(out, sheetOffsetAt[i], quint32(out.size()));
+        set32(parts.size() > globalsPiece ? parts[globalsPiece] : out, sheetOffsetAt[i],
+              quint32(streamPos()));
         record(out, kBof, bof(0x0010));
         for (int c = 0; c < s.widthsPx.size(); ++c) {
             QByteArray d;
@@ -364,7 +469,10 @@ QByteArray TXlsWriter::workbookStream() const
             put16(d, 0);
             record(out, kDimensions, d);
         }
-        out.append(s.cells);
+        parts.append(out);
+        parts.append(s.cells);
+        done += out.size() + s.cells.size();
+        out = QByteArray();
         {
             QByteArray d;
             // Grid lines, headers, zeros, automatic grid colour, outline symbols; the first
@@ -381,12 +489,39 @@ QByteArray TXlsWriter::workbookStream() const
         }
         record(out, kEof, {});
     }
-    return out;
+    parts.append(out);
 }
 
 QByteArray TXlsWriter::toFile() const
 {
-    return compoundFileWithWorkbook(workbookStream());
+    return fileParts().join();
+}
+
+QList<QByteArray> TXlsWriter::fileParts() const
+{
+    // The header's room in front of the stream; the container's tables go behind it.
+    QList<QByteArray> parts{QByteArray(512, '\0')};
+    appendWorkbookStream(parts);
+    wrapInCompoundFile(parts);
+    return parts;
+}
+
+void TXlsWriter::reserve(int rows, int columns)
+{
+    if (!m_sheets.empty())
+        m_sheets.back().cells.reserve(qsizetype(rows) * std::min(columns, kMaxColumns) * 14);
+}
+
+quint32 TXlsWriter::addLatin1(std::string_view text)
+{
+    if (text.empty())
+        return kBlank;
+    const size_t n = std::min<size_t>(text.size(), 32767);
+    m_scratch.resize(3 + n);
+    qToLittleEndian(quint16(n), m_scratch.data());
+    m_scratch[2] = 0;
+    std::memcpy(m_scratch.data() + 3, text.data(), n);
+    return m_strings.intern(m_scratch);
 }
 
 // ---------------------------------------------------------------- compound file
@@ -430,13 +565,24 @@ QByteArray directoryEntry(const QString &name, quint8 type, quint32 child, quint
 }
 } // namespace
 
-QByteArray compoundFileWithWorkbook(const QByteArray &workbookIn)
+QByteArray compoundFileWithWorkbook(const QByteArray &workbook)
 {
+    QList<QByteArray> parts{QByteArray(512, '\0') + workbook};
+    wrapInCompoundFile(parts);
+    return parts.join();
+}
+
+void wrapInCompoundFile(QList<QByteArray> &parts)
+{
+    qsizetype total = 0;
+    for (const QByteArray &p : parts)
+        total += p.size();
+    QByteArray out; // what follows the stream
     // A stream below 4096 bytes would belong in the mini stream; padding it keeps one layout.
-    QByteArray workbook = workbookIn;
-    if (workbook.size() < 4096)
-        workbook.append(QByteArray(4096 - workbook.size(), '\0'));
-    const quint32 dataSectors = quint32((workbook.size() + kSector - 1) / kSector);
+    if (total - kSector < 4096)
+        out.append(4096 - (total - kSector), '\0');
+    const qsizetype workbookSize = total + out.size() - kSector;
+    const quint32 dataSectors = quint32((workbookSize + kSector - 1) / kSector);
     // Sectors: workbook, one directory sector, FAT sectors, DIFAT sectors.
     quint32 fat = 1, difat = 0;
     for (;;) {
@@ -450,60 +596,60 @@ QByteArray compoundFileWithWorkbook(const QByteArray &workbookIn)
     const quint32 firstFat = dirSector + 1;
     const quint32 firstDifat = firstFat + fat;
 
-    QByteArray out;
-    out.reserve(qsizetype(kSector) * (1 + dataSectors + 1 + fat + difat));
+    out.reserve(qsizetype(kSector) * (1 + 1 + fat + difat) + out.size());
     // Header.
-    out.append("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    out.append(QByteArray(16, '\0'));
-    put16(out, 0x003E);
-    put16(out, 0x0003);
-    put16(out, 0xFFFE);
-    put16(out, 9); // 512-byte sectors
-    put16(out, 6); // 64-byte mini sectors
-    out.append(QByteArray(6, '\0'));
-    put32(out, 0); // directory sectors (version 3: 0)
-    put32(out, fat);
-    put32(out, dirSector);
-    put32(out, 0);
-    put32(out, 4096);
-    put32(out, kEndOfChain); // no mini FAT
-    put32(out, 0);
-    put32(out, difat ? firstDifat : kEndOfChain);
-    put32(out, difat);
+    QByteArray header;
+    header.append("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    header.append(QByteArray(16, '\0'));
+    put16(header, 0x003E);
+    put16(header, 0x0003);
+    put16(header, 0xFFFE);
+    put16(header, 9); // 512-byte sectors
+    put16(header, 6); // 64-byte mini sectors
+    header.append(QByteArray(6, '\0'));
+    put32(header, 0); // directory sectors (version 3: 0)
+    put32(header, fat);
+    put32(header, dirSector);
+    put32(header, 0);
+    put32(header, 4096);
+    put32(header, kEndOfChain); // no mini FAT
+    put32(header, 0);
+    put32(header, difat ? firstDifat : kEndOfChain);
+    put32(header, difat);
     for (quint32 i = 0; i < kHeaderDifat; ++i)
-        put32(out, i < fat ? firstFat + i : kFreeSect);
+        put32(header, i < fat ? firstFat + i : kFreeSect);
+    std::memcpy(parts[0].data(), header.constData(), kSector);
 
-    out.append(workbook);
-    out.append(QByteArray(qsizetype(dataSectors) * kSector - workbook.size(), '\0'));
+    out.append(qsizetype(dataSectors) * kSector - workbookSize, '\0'); // to a whole sector
 
     QByteArray dir;
     dir.append(directoryEntry(QStringLiteral("Root Entry"), 5, 1, kEndOfChain, 0));
-    dir.append(
-        directoryEntry(QStringLiteral("Workbook"), 2, kNoStream, 0, quint32(workbook.size())));
+    dir.append(directoryEntry(QStringLiteral("Workbook"), 2, kNoStream, 0, quint32(workbookSize)));
     dir.append(directoryEntry({}, 0, kNoStream, 0, 0));
     dir.append(directoryEntry({}, 0, kNoStream, 0, 0));
     out.append(dir);
 
-    QByteArray table;
-    table.reserve(qsizetype(fat) * kSector);
+    const qsizetype tableAt = out.size();
+    out.resize(tableAt + qsizetype(fat) * kSector);
+    char *table = out.data() + tableAt;
+    quint32 k = 0;
     for (quint32 i = 0; i < dataSectors; ++i)
-        put32(table, i + 1 < dataSectors ? i + 1 : kEndOfChain);
-    put32(table, kEndOfChain); // directory
+        qToLittleEndian(i + 1 < dataSectors ? i + 1 : kEndOfChain, table + 4 * k++);
+    qToLittleEndian(kEndOfChain, table + 4 * k++); // directory
     for (quint32 i = 0; i < fat; ++i)
-        put32(table, kFatSect);
+        qToLittleEndian(kFatSect, table + 4 * k++);
     for (quint32 i = 0; i < difat; ++i)
-        put32(table, kDifSect);
-    while (table.size() < qsizetype(fat) * kSector)
-        put32(table, kFreeSect);
-    out.append(table);
+        qToLittleEndian(kDifSect, table + 4 * k++);
+    while (k < fat * kIdsPerSector)
+        qToLittleEndian(kFreeSect, table + 4 * k++);
 
     // FAT sector numbers beyond the header's 109, 127 per DIFAT sector plus a link.
     for (quint32 d = 0; d < difat; ++d) {
-        for (quint32 k = 0; k < kIdsPerSector - 1; ++k) {
-            const quint32 i = kHeaderDifat + d * (kIdsPerSector - 1) + k;
+        for (quint32 j = 0; j < kIdsPerSector - 1; ++j) {
+            const quint32 i = kHeaderDifat + d * (kIdsPerSector - 1) + j;
             put32(out, i < fat ? firstFat + i : kFreeSect);
         }
         put32(out, d + 1 < difat ? firstDifat + d + 1 : kEndOfChain);
     }
-    return out;
+    parts.append(out);
 }

@@ -5,6 +5,7 @@
 #include "db/database.h"
 #include "db/db_config.h"
 #include "db/online_backup.h"
+#include "db/schema_upgrade.h"
 #include "util/file_replace.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryFile>
+#include <algorithm>
 
 namespace backup {
 
@@ -285,7 +287,10 @@ QString restoreDatabase(TDemoDM &dm, const QString &chosenFile, const QDateTime 
     PartFile part(partFileFor(database));
     {
         std::unique_ptr<db::Database> backup = openChecked(chosenFile);
-        if (userVersion(*backup) != userVersion(current))
+        // A backup made by an earlier version is brought up to date once copied; one made
+        // by a newer version is refused.
+        const int version = userVersion(*backup);
+        if (version < 1 || version > std::max(db::kSchemaVersion, userVersion(current)))
             throw TUserError(QStringLiteral("%1 的数据库版本与本程序不同").arg(native(chosenFile)));
         const TableCounts wanted = tableCounts(current);
         const TableCounts offered = tableCounts(*backup);
@@ -295,6 +300,10 @@ QString restoreDatabase(TDemoDM &dm, const QString &chosenFile, const QDateTime 
                                      .arg(native(chosenFile), it.key()));
         const TableCounts counts = copyInto(*backup, part.path(), progress);
         backup.reset();
+        if (version < db::kSchemaVersion) {
+            db::Database copy(part.path(), db::databasePassword());
+            db::upgradeSchema(copy);
+        }
         verifyDatabaseFile(part.path(), counts);
     }
 

@@ -10,6 +10,7 @@
 #include "core/TUi.h"
 #include "core/number_text.h"
 #include "db/TDemoDM.h"
+#include "db/schema_upgrade.h"
 #include "db/widgets/TDBGrid.h"
 #include "entry/entry_fields.h"
 #include "entry/entry_form.h"
@@ -28,6 +29,7 @@
 #include "print/widgets/TTemplateDesigner.h"
 #include "util/widgets/TFormxtbf.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -37,6 +39,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
@@ -145,6 +148,17 @@ bool TOrderForm::FormShow()
             dataError();
             return false;
         }
+    }
+    try {
+        // A database of an earlier version gets the indexes added since, once (seconds on a
+        // large history: the wait cursor says so).
+        if (db::schemaVersion(m_dm.db()) < db::kSchemaVersion) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+            db::upgradeSchema(m_dm.db());
+        }
+    } catch (const db::DbError &) {
+        // Without them queries are only slower; tried again at the next login.
     }
     // A failing step ends the loading there; the window shows what was loaded so far.
     try {

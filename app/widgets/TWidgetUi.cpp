@@ -37,6 +37,12 @@ QString TWidgetUi::saveFileName(const QString &caption, const QString &dir, cons
     return QFileDialog::getSaveFileName(dialogParent(), caption, dir, filter);
 }
 
+QString TWidgetUi::saveFileNameAndFilter(const QString &caption, const QString &dir,
+                                         const QString &filter, QString *selectedFilter)
+{
+    return QFileDialog::getSaveFileName(dialogParent(), caption, dir, filter, selectedFilter);
+}
+
 QString TWidgetUi::folder(const QString &caption, const QString &dir)
 {
     return QFileDialog::getExistingDirectory(dialogParent(), caption, dir);

@@ -10,6 +10,8 @@ public:
     void error(const QString &text) override;
     QString saveFileName(const QString &caption, const QString &dir,
                          const QString &filter) override;
+    QString saveFileNameAndFilter(const QString &caption, const QString &dir,
+                                  const QString &filter, QString *selectedFilter) override;
     QString folder(const QString &caption, const QString &dir) override;
     void openDocument(const QUrl &url) override;
     void messageBox(const QString &title, const QString &text, Icon icon) override;

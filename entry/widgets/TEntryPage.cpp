@@ -283,7 +283,8 @@ TEntryPage::TEntryPage(QWidget *parent) : QWidget(parent)
                 {SpeedButton4, QKeySequence(Qt::CTRL | Qt::Key_E)},
                 {SpeedButton10, QKeySequence(Qt::CTRL | Qt::Key_N)},
                 {SpeedButton5, QKeySequence(Qt::CTRL | Qt::Key_P)},
-                {BitBtn2, QKeySequence(Qt::CTRL | Qt::Key_J)}};
+                {BitBtn2, QKeySequence(Qt::CTRL | Qt::Key_J)},
+                {SpeedButton20, QKeySequence(Qt::CTRL | Qt::Key_G)}};
     for (const auto &k : keys) {
         k.button->setShortcut(k.key);
         k.button->setToolTip(k.key.toString(QKeySequence::NativeText));

@@ -5,6 +5,7 @@
 #include "db/database.h"
 #include "db/db_config.h"
 #include "db/password_hash.h"
+#include "db/schema_upgrade.h"
 #include "support/test_db.h"
 
 #include <QtTest>
@@ -24,11 +25,13 @@ QStringList columnsOf(Database &d, const QString &table)
     return out;
 }
 
-const QStringList kReceiptColumns = QStringLiteral(
-    "BILLID ITEMNO GOODSID QTY PRICE TAXRATE DISC EXEQTY STOPED CANCELED rq jkdw sjxh sppy "
-    "Bzsm zg kj skr cost pxxh lbmc fkzt cmc nf yf bzsm1 bhmc bhh sccjd bccjd bl cjdl bdl hbdl "
-    "dj hjdl tpr scye bcye bcss cbdh cpxsh dysj addr khyh yhzh qt dw dw1 cjdl1 dj1 je1 dw2 "
-    "cjdl2 dj2 je2 dw3 cjdl3 dj3 je3 iid").split(u' ');
+const QStringList kReceiptColumns =
+    QStringLiteral(
+        "BILLID ITEMNO GOODSID QTY PRICE TAXRATE DISC EXEQTY STOPED CANCELED rq jkdw sjxh sppy "
+        "Bzsm zg kj skr cost pxxh lbmc fkzt cmc nf yf bzsm1 bhmc bhh sccjd bccjd bl cjdl bdl hbdl "
+        "dj hjdl tpr scye bcye bcss cbdh cpxsh dysj addr khyh yhzh qt dw dw1 cjdl1 dj1 je1 dw2 "
+        "cjdl2 dj2 je2 dw3 cjdl3 dj3 je3 iid")
+        .split(u' ');
 
 } // namespace
 
@@ -38,6 +41,7 @@ private slots:
     void fileIsEncrypted();
     void schema_data();
     void schema();
+    void upgradeFromThePreviousVersion();
     void seedRows();
     void copyBetweenReceiptTablesKeepsEveryColumn();
     void textEqualityIgnoresCase();
@@ -77,9 +81,9 @@ void TestDatabase::schema_data()
                           "bl cjdl bdl hbdl hjdl dj tpr scye bcye bcss cbdh cpxsh dysj addr khyh "
                           "yhzh qt jedx dw dw1 cjdl1 dj1 je1 dw2 cjdl2 dj2 je2 dw3 cjdl3 dj3 je3")
                .split(u' ');
-    QTest::newRow("hhb") << "hhb"
-                         << QStringLiteral("iid hh hm hmpy cmc cmcpy dd addr khyh yhzh qt cbdh cpxsh")
-                                .split(u' ');
+    QTest::newRow("hhb")
+        << "hhb"
+        << QStringLiteral("iid hh hm hmpy cmc cmcpy dd addr khyh yhzh qt cbdh cpxsh").split(u' ');
     QTest::newRow("zgxxb") << "zgxxb" << QStringLiteral("iid zgxm py mm bz").split(u' ');
     QTest::newRow("cmcb") << "cmcb" << QStringLiteral("iid cmc cmcpy").split(u' ');
     QTest::newRow("csszb") << "csszb" << QStringLiteral("nr qs js dj").split(u' ');
@@ -97,6 +101,39 @@ void TestDatabase::schema()
     // Names in any letter case reach the same table.
     QCOMPARE(columnsOf(*d, table.toLower()), columns);
     QVERIFY(d->scalar(QStringLiteral("PRAGMA user_version")).toInt() >= 1);
+}
+
+// A database of the previous version (no month index) gets it once, in one step; a current
+// one is left alone; the month query then reads the index instead of the table.
+void TestDatabase::upgradeFromThePreviousVersion()
+{
+    TestProgramDir dir;
+    auto d = dir.open();
+    const auto hasIndex = [&d] {
+        return d->scalar(QStringLiteral("select count(*) from sqlite_master where "
+                                        "name='ix_orderdbak_month'"))
+                   .toInt() == 1;
+    };
+    QCOMPARE(db::schemaVersion(*d), db::kSchemaVersion);
+    QVERIFY(hasIndex());
+    d->execScript(QStringLiteral("DROP INDEX ix_orderdbak_month; PRAGMA user_version = 1;"));
+    db::upgradeSchema(*d);
+    QCOMPARE(db::schemaVersion(*d), db::kSchemaVersion);
+    QVERIFY(hasIndex());
+    QVERIFY(!d->inTransaction());
+    // Again: nothing to do, nothing changes (a dropped index stays dropped at this version).
+    d->execScript(QStringLiteral("DROP INDEX ix_orderdbak_month"));
+    db::upgradeSchema(*d);
+    QVERIFY(!hasIndex());
+    d->execScript(QStringLiteral("PRAGMA user_version = 1"));
+    db::upgradeSchema(*d);
+    QVERIFY(hasIndex());
+    QString plan;
+    Statement st(*d, QStringLiteral("EXPLAIN QUERY PLAN select count(*) from P_ORDERDBAK where "
+                                    "bhmc like '%' and nf='2025' and yf='06'"));
+    while (st.next())
+        plan += st.value(3).toString();
+    QVERIFY2(plan.contains(QLatin1String("COVERING INDEX ix_orderdbak_month")), qPrintable(plan));
 }
 
 void TestDatabase::seedRows()
@@ -162,8 +199,9 @@ void TestDatabase::textEqualityIgnoresCase()
     auto d = dir.open();
     d->exec(QStringLiteral("insert into hhb(hh, hm, hmpy) values('AbC1', '张三', 'ZS')"));
     const auto count = [&](const QString &where, const QString &v) {
-        return d->scalar(QStringLiteral("select count(*) from hhb where ") + where,
-                         {{QStringLiteral("v"), v}})
+        return d
+            ->scalar(QStringLiteral("select count(*) from hhb where ") + where,
+                     {{QStringLiteral("v"), v}})
             .toInt();
     };
     QCOMPARE(count(QStringLiteral("hh = :v"), QStringLiteral("abc1")), 1);
@@ -354,7 +392,9 @@ void TestDatabase::transactionRollsBackUnlessCommitted()
 {
     TestProgramDir dir;
     auto d = dir.open();
-    const auto customers = [&] { return d->scalar(QStringLiteral("select count(*) from hhb")).toInt(); };
+    const auto customers = [&] {
+        return d->scalar(QStringLiteral("select count(*) from hhb")).toInt();
+    };
     try {
         db::Transaction t(*d);
         d->exec(QStringLiteral("insert into hhb(hh) values('1')"));
@@ -383,8 +423,9 @@ void TestDatabase::likeEscapeMatchesLiterally()
         d->exec(QStringLiteral("insert into hhb(hm) values(:n)"),
                 {{QStringLiteral("n"), QString::fromLatin1(name)}});
     const auto matches = [&](const QString &typed) {
-        return d->scalar(QStringLiteral("select count(*) from hhb where hm like :p escape '\\'"),
-                         {{QStringLiteral("p"), db::likeEscape(typed) + u'%'}})
+        return d
+            ->scalar(QStringLiteral("select count(*) from hhb where hm like :p escape '\\'"),
+                     {{QStringLiteral("p"), db::likeEscape(typed) + u'%'}})
             .toInt();
     };
     QCOMPARE(matches(QStringLiteral("a%")), 1);

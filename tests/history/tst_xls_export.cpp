@@ -1,6 +1,8 @@
 // Workbooks written by the program, read back by two independent readers (libfreexl and
 // Python's xlrd for .xls, the zip container for .xlsx), and the export dialog flow.
 #undef QT_NO_CAST_FROM_ASCII // the cases spell their texts as plain literals
+#include "db/database.h"
+#include "db/query_model.h"
 #include "history/grid_export.h"
 #include "history/widgets/grid_export_widget.h"
 #include "history/xls_writer.h"
@@ -9,6 +11,7 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -16,7 +19,9 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <freexl.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -187,9 +192,15 @@ private slots:
     void rowLimitQuestion_data();
     void rowLimitQuestion();
     void xlsxHoldsEveryRow();
+    void chosenFilter_data();
+    void chosenFilter();
+    void queryModelReadDirectly();
     void badTargets_data();
     void badTargets();
     void cancelLeavesNoFile();
+    void fullDisk_data();
+    void fullDisk();
+    void xlsxWithoutRoomToFinish();
     void hiddenColumnsLeaveNoGap();
 };
 
@@ -409,6 +420,99 @@ void TestXlsExport::xlsxHoldsEveryRow()
     QCOMPARE(progress.last, 70000);
 }
 
+void TestXlsExport::chosenFilter_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("written");
+    const QString xls = QStringLiteral("Excel文件(*.xls)");
+    const QString xlsx = QStringLiteral("Excel 2007文件(*.xlsx)");
+    QTest::newRow("xlsx filter, bare name") << "all" << xlsx << "all.xlsx";
+    QTest::newRow("xls filter, bare name") << "all" << xls << "all.xls";
+    QTest::newRow("typed .xlsx wins over the xls filter") << "all.xlsx" << xls << "all.xlsx";
+    QTest::newRow("typed .xls wins over the xlsx filter") << "all.xls" << xlsx << "all.xls";
+}
+
+// When the rows do not fit a .xls sheet, the filter chosen in the file dialog picks the format.
+void TestXlsExport::chosenFilter()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, filter);
+    QFETCH(QString, written);
+    QTemporaryDir dir;
+    FakeUi ui;
+    QStandardItemModel m(kXlsDataRows + 1, 1);
+    m.setHorizontalHeaderLabels({QStringLiteral("序号")});
+    for (int r = 0; r < m.rowCount(); ++r)
+        m.setData(m.index(r, 0), QString::number(r + 1));
+    ui.answers << true;
+    ui.fileNames << dir.filePath(typed);
+    ui.filters << filter;
+    QCOMPARE(ExportGridToExcel(m, allColumns(m), nullptr), TExportResult::Saved);
+    QCOMPARE(filesIn(dir.path()), QStringList{written});
+    QFile f(dir.filePath(written));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    // A zip container (.xlsx) or a compound file (.xls).
+    QCOMPARE(f.read(2), written.endsWith(QLatin1String("x")) ? QByteArray("PK") : "\xD0\xCF");
+}
+
+// A query model is read from its stored values: the cells are the texts its display gives
+// (dates as the program shows them, numbers in the general format, NULL and '' empty), for
+// shown columns in any order, and a shown column the query lacks is empty.
+void TestXlsExport::queryModelReadDirectly()
+{
+    QTemporaryDir dir;
+    db::Database d(dir.filePath(QStringLiteral("q.db")), QStringLiteral("k"),
+                   db::Database::OpenMode::Create);
+    TQueryModel model([&d]() -> db::Database & { return d; });
+    // Values repeat across rows and the same text stands in a date and a plain column.
+    QString sql;
+    for (int r = 0; r < 300; ++r) {
+        sql += r ? QStringLiteral(" union all ") : QString();
+        sql += QStringLiteral("select %1 as n, '%2' as sjxh, %3 as cost, %4 as note, "
+                              "'%5' as rq, '%5' as raw, '张三%6' as bhmc")
+                   .arg(r)
+                   .arg(r % 7 + 12, 8, 10, QLatin1Char('0'))
+                   .arg(QStringList{"1234.5", "0.000001", "12345.0", "-3.0", "1e15",
+                                    "999999999999999.0", "-0.0"}
+                            .at(r % 7))
+                   .arg(r % 2 ? QStringLiteral("null") : QStringLiteral("''"))
+                   .arg(r % 5 ? QStringLiteral("2024-01-05 00:00:00")
+                              : QStringLiteral("2024-01-05 09:30:00"))
+                   .arg(r % 4);
+    }
+    model.open(sql + QStringLiteral(" order by n"));
+    model.setDisplayColumns({{QStringLiteral("bhmc"), QStringLiteral("户名")},
+                             {QStringLiteral("rq"), QStringLiteral("日期")},
+                             {QStringLiteral("missing"), QStringLiteral("无")},
+                             {QStringLiteral("sjxh"), QStringLiteral("单据编号")},
+                             {QStringLiteral("cost"), QStringLiteral("金额")},
+                             {QStringLiteral("note"), QStringLiteral("备注")},
+                             {QStringLiteral("raw"), QStringLiteral("原文")},
+                             {QStringLiteral("n"), QStringLiteral("序号")}});
+    QList<TExportColumn> columns = allColumns(model);
+    columns[1].dateText = true;
+    std::swap(columns[0], columns[3]);
+    // The same model behind a proxy is read through its display texts.
+    QIdentityProxyModel viaDisplay;
+    viaDisplay.setSourceModel(&model);
+    QString error;
+    const QString direct = dir.filePath(QStringLiteral("direct.xls"));
+    const QString display = dir.filePath(QStringLiteral("display.xls"));
+    QVERIFY(writeXls(direct, model, columns, model.rowCount(), nullptr, &error));
+    QVERIFY(writeXls(display, viaDisplay, columns, viaDisplay.rowCount(), nullptr, &error));
+    const Table t = readFreexl(direct, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(t, readFreexl(display, &error));
+    QCOMPARE(t.size(), 301);
+    QCOMPARE(t.value(0),
+             (QStringList{"单据编号", "日期", "无", "户名", "金额", "备注", "原文", "序号"}));
+    QCOMPARE(t.value(1), (QStringList{"00000012", "2024-01-05 9:30:00", "", "张三0", "1234.5", "",
+                                      "2024-01-05 09:30:00", "0"}));
+    QCOMPARE(t.value(2), (QStringList{"00000013", "2024-01-05", "", "张三1", "1E-6", "",
+                                      "2024-01-05 00:00:00", "1"}));
+}
+
 void TestXlsExport::badTargets_data()
 {
     QTest::addColumn<QString>("kind");
@@ -474,6 +578,76 @@ void TestXlsExport::cancelLeavesNoFile()
         QVERIFY(ui.messages.isEmpty());
         QCOMPARE(progress.ends, 1);
     }
+}
+
+void TestXlsExport::fullDisk_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow(".xls") << "r.xls";
+    QTest::newRow(".xlsx") << "r.xlsx";
+}
+
+// The disk fills up while writing (a file size limit stands in for it): the operator is told,
+// the file that was there stays as it was, and nothing half-written is left beside it.
+void TestXlsExport::fullDisk()
+{
+#ifndef RLIMIT_FSIZE
+    QSKIP("needs a per-process file size limit");
+#else
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    FakeUi ui;
+    const bool xlsx = name.endsWith(QLatin1String("xlsx"));
+    auto m = sampleModel(xlsx ? kXlsDataRows + 1 : 5000);
+    const QString path = dir.filePath(name);
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    if (xlsx)
+        ui.answers << true;
+    ui.fileNames << path;
+    ui.answers << true; // replace it
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small = before;
+    small.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const TExportResult result = ExportGridToExcel(*m, allColumns(*m), nullptr);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    QCOMPARE(result, TExportResult::Failed);
+    QCOMPARE(ui.messages.size(), 1);
+    QVERIFY2(ui.messages.at(0).startsWith(
+                 QStringLiteral("无法写入文件“%1”").arg(QDir::toNativeSeparators(path))),
+             qPrintable(ui.messages.at(0)));
+    QVERIFY(ui.opened.isEmpty());
+    QCOMPARE(filesIn(dir.path()), QStringList{name});
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old"));
+#endif
+}
+
+// Rows that fit on the disk, but not the second copy that finishing the .xlsx makes: refused
+// before the library would pack a short sheet. Needs a small file system of its own.
+void TestXlsExport::xlsxWithoutRoomToFinish()
+{
+    QTemporaryDir dir;
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {"-t", "tmpfs", "-o", "size=8m", "tmpfs", dir.path()}) != 0)
+        QSKIP("cannot mount a small file system here");
+    FakeUi ui;
+    auto m = sampleModel(kXlsDataRows + 1);
+    ui.answers << true;
+    ui.fileNames << dir.filePath("r.xlsx");
+    const TExportResult result = ExportGridToExcel(*m, allColumns(*m).mid(0, 1), nullptr);
+    const QStringList left = filesIn(dir.path());
+    QProcess::execute(QStringLiteral("umount"), {dir.path()});
+    QCOMPARE(result, TExportResult::Failed);
+    QCOMPARE(ui.messages, QStringList{QStringLiteral("无法写入文件“%1”：磁盘空间不足")
+                                          .arg(QDir::toNativeSeparators(dir.filePath("r.xlsx")))});
+    QCOMPARE(left, QStringList{});
 }
 
 void TestXlsExport::hiddenColumnsLeaveNoGap()

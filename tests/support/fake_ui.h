@@ -20,6 +20,9 @@ public:
     QQueue<bool> answers;      // question() answers; No when empty
     QQueue<QString> fileNames; // saveFileName() answers; empty (cancel) when empty
     QQueue<QString> folders;   // folder() answers
+    // The filter entry chosen beside each saveFileNameAndFilter() answer; the first entry
+    // when empty.
+    QQueue<QString> filters;
     QStringList titles;        // messageBox() titles, beside its text in messages
     QQueue<QString> inputs;    // inputText() answers
     QQueue<QString> openNames; // openFileName() answers
@@ -36,6 +39,15 @@ public:
     QString saveFileName(const QString &, const QString &, const QString &) override
     {
         return fileNames.isEmpty() ? QString() : fileNames.dequeue();
+    }
+    QString saveFileNameAndFilter(const QString &caption, const QString &dir, const QString &filter,
+                                  QString *selectedFilter) override
+    {
+        const QString chosen =
+            filters.isEmpty() ? filter.section(QStringLiteral(";;"), 0, 0) : filters.dequeue();
+        if (selectedFilter)
+            *selectedFilter = chosen;
+        return saveFileName(caption, dir, filter);
     }
     QString folder(const QString &, const QString &) override
     {

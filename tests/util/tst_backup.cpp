@@ -3,6 +3,7 @@
 #include "db/TDemoDM.h"
 #include "db/database.h"
 #include "db/db_config.h"
+#include "db/schema_upgrade.h"
 #include "support/fake_ui.h"
 #include "support/test_db.h"
 #include "util/backup_engine.h"
@@ -89,6 +90,7 @@ private slots:
     void progressReachesTheEnd();
     void exitBackupsKeepSevenGenerations();
     void restoreBringsBackExactlyTheBackup();
+    void restoreUpgradesAnOlderBackup();
     void restoreRefusesUnsoundFiles_data();
     void restoreRefusesUnsoundFiles();
     void restoreRefusedWhileAnotherProgramReads();
@@ -320,9 +322,38 @@ void TestBackup::restoreBringsBackExactlyTheBackup()
     QVERIFY(ui.all().isEmpty());
 }
 
+// A backup made by the previous version (without the month index) restores, and comes back at
+// the current version with the index.
+void TestBackup::restoreUpgradesAnOlderBackup()
+{
+    FakeUi ui;
+    TestProgramDir dir(m_template);
+    TDemoDM dm(dir.path());
+    dm.open();
+    addReceipts(dm.db(), sl({"00000001", "00000002"}));
+    QTemporaryDir target;
+    const QString file = backup::backupFile(target.path());
+    backup::copyDatabase(dm.db(), file);
+    {
+        db::Database old(file, db::databasePassword());
+        old.execScript(QStringLiteral("DROP INDEX ix_orderdbak_month; PRAGMA user_version = 1;"));
+    }
+    addReceipts(dm.db(), sl({"00000003"}));
+    backup::restoreDatabase(dm, file, QDateTime::currentDateTime());
+    QCOMPARE(receipts(dm.db()), sl({"00000001", "00000002"}));
+    QCOMPARE(db::schemaVersion(dm.db()), db::kSchemaVersion);
+    QCOMPARE(dm.db()
+                 .scalar(QStringLiteral("select count(*) from sqlite_master where "
+                                        "name='ix_orderdbak_month'"))
+                 .toInt(),
+             1);
+    QVERIFY(ui.all().isEmpty());
+}
+
 void TestBackup::restoreRefusesUnsoundFiles_data()
 {
     QTest::addColumn<QString>("kind");
+    QTest::newRow("made by a newer version") << "newer";
     QTest::newRow("missing file") << "missing";
     QTest::newRow("the database itself") << "self";
     QTest::newRow("damaged backup") << "damaged";
@@ -353,6 +384,9 @@ void TestBackup::restoreRefusesUnsoundFiles()
     } else if (kind == QLatin1String("otherkey")) {
         db::Database d(file, db::databasePassword());
         d.execScript(QStringLiteral("PRAGMA rekey='another key'"));
+    } else if (kind == QLatin1String("newer")) {
+        db::Database d(file, db::databasePassword());
+        d.execScript(QStringLiteral("PRAGMA user_version = %1").arg(db::kSchemaVersion + 1));
     } else if (kind == QLatin1String("foreign")) {
         QFile::remove(file);
         db::Database d(file, db::databasePassword(), db::Database::OpenMode::Create);

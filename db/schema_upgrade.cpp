@@ -1,0 +1,41 @@
+#include "db/schema_upgrade.h"
+
+#include "db/database.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace db {
+
+namespace {
+
+// What each version adds, in order; step i brings version i + 1 to i + 2.
+const char *const kSteps[] = {
+    // 2: queries by fee month (year and month, optionally a name) read the index alone.
+    "CREATE INDEX IF NOT EXISTS ix_orderdbak_month ON P_ORDERDBAK(nf, yf, bhmc, rq, cost);",
+};
+static_assert(std::size(kSteps) == kSchemaVersion - 1);
+
+} // namespace
+
+int schemaVersion(Database &db)
+{
+    return db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+}
+
+void upgradeSchema(Database &db)
+{
+    if (schemaVersion(db) >= kSchemaVersion)
+        return;
+    Transaction t(db);
+    // Read again inside the transaction: another program may have upgraded meanwhile.
+    const int from = std::max(1, schemaVersion(db));
+    if (from >= kSchemaVersion)
+        return;
+    for (int v = from; v < kSchemaVersion; ++v)
+        db.execScript(QString::fromUtf8(kSteps[v - 1]));
+    db.execScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+    t.commit();
+}
+
+} // namespace db
