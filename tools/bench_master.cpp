@@ -8,6 +8,7 @@
 #include "db/database.h"
 #include "db/db_config.h"
 #include "db/widgets/TDBGrid.h"
+#include "entry/entry_lookup.h"
 #include "master/widgets/TMasterPage.h"
 
 #include <QApplication>
@@ -111,10 +112,10 @@ int main(int argc, char **argv)
     dm.qsp->open(QStringLiteral("select * from hhb  order by iid "));
     dm.qzg->open(QStringLiteral("select * from zgxxb  order by iid "));
     dm.qxm->open(QStringLiteral("select * from cmcb order by iid "));
-    // The entry page's customer lookup holds every customer, as after start-up; the main
-    // window reads it again after each customer change.
-    dm.ADOQuery2->open(QStringLiteral("select * from hhb"));
-    QObject::connect(&page, &TMasterPage::customersChanged, [&] { dm.ADOQuery2->reopen(); });
+    // The entry page's customer lookup holds every customer, as after start-up; a customer
+    // change only marks it to be read again at its next drop-down, so a save here waits for
+    // nothing of it.
+    dm.ADOQuery2->open(entrylookup::customerSourceSql());
     page.resize(960, 680);
     page.show();
     QCoreApplication::processEvents();
