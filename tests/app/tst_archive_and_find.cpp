@@ -63,10 +63,7 @@ void TestArchiveAndFind::savedArchivedAndFound()
     TGlobal settings(dir.dir.filePath("heqi.ini"));
     TDemoDM dm(dir.path());
     TOrderForm form(settings, dm);
-    answerLogin();
-    QVERIFY(form.FormShow());
-    form.show();
-    QVERIFY(QTest::qWaitFor([&form] { return QApplication::activeWindow() == &form; }));
+    QVERIFY(showLoggedIn(form));
     TEntryPage *p = form.TabSheet1;
     QCOMPARE(focus(), p->Edit1);
 

@@ -56,10 +56,7 @@ void TestMasterDataFlow::freshOfficeSetsItselfUp()
     TGlobal settings(dir.dir.filePath("heqi.ini"));
     TDemoDM dm(dir.path());
     TOrderForm form(settings, dm);
-    answerLogin();
-    QVERIFY(form.FormShow());
-    form.show();
-    QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
+    QVERIFY(showLoggedIn(form));
     TEntryPage *entry = form.TabSheet1;
     TMasterPage *m = form.TabSheet2;
     QCOMPARE(items(entry->cbskr), QStringList()); // a fresh office has no payee

@@ -2,6 +2,7 @@
 
 // Steps shared by the tests that drive the real main window by keyboard.
 #include "app/widgets/TFormdl.h"
+#include "app/widgets/TOrderForm.h"
 #include "db/db_config.h"
 #include "support/typing.h"
 
@@ -25,4 +26,14 @@ inline void answerLogin()
         dlg->Edit1->setText(db::initialOperatorPassword());
         dlg->BitBtn1->click();
     });
+}
+
+// Logs in and shows the main window; true once it has the keyboard.
+inline bool showLoggedIn(TOrderForm &form)
+{
+    answerLogin();
+    if (!form.FormShow())
+        return false;
+    form.show();
+    return QTest::qWaitFor([&form] { return QApplication::activeWindow() == &form; });
 }
