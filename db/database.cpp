@@ -33,7 +33,11 @@ DbError statementError(int rc, const QString &sqliteText)
 
 Database::Database(const QString &path, const QString &key, OpenMode mode) : m_path(path)
 {
-    const int flags = SQLITE_OPEN_READWRITE | (mode == OpenMode::Create ? SQLITE_OPEN_CREATE : 0);
+    // A connection is only ever used by the thread that opened it (the program has no other),
+    // so SQLite need not lock it around every call: each column read would otherwise take
+    // and release a mutex.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
+                      (mode == OpenMode::Create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg =
