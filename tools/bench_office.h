@@ -13,6 +13,7 @@
 #include "db/database.h"
 #include "db/db_config.h"
 #include "db/password_hash.h"
+#include "db/schema_upgrade.h"
 #include "entry/receipt_store.h"
 #include "entry/widgets/TEntryPage.h"
 #include "history/widgets/TReceiptList.h"
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -79,7 +81,7 @@ struct Figure {
 };
 
 // Starts the peak over again (Linux: the resident set's high-water mark), so a peak can be
-// taken without the login's (the password hash alone takes 64 MiB for a moment).
+// taken without the login's (the password hash alone takes 32 MiB for a moment).
 inline void resetPeakMemory()
 {
     QFile f(QStringLiteral("/proc/self/clear_refs"));
@@ -178,16 +180,23 @@ inline QString floorOffice(const QString &floor, const QString &dir, int current
 }
 
 // A program folder holding a copy of the office as the program uses it: its schema's index on
-// the sequence numbers and the first operator's password stored as the program stores it.
+// the sequence numbers, the one-time step of an older database done here rather than inside a
+// timed login, and the first operator's password stored as the program stores it. The set-up's
+// memory is handed back afterwards, so peaks and the resident set are the program's own.
 inline QString programFolder(const QString &dir, const QString &office, const QString &name)
 {
     const QString folder = QDir(dir).filePath(name);
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     QFile::copy(office, db::databasePath(folder));
-    db::Database d(db::databasePath(folder), db::databasePassword());
-    d.execScript("CREATE INDEX IF NOT EXISTS ix_orderd_pxxh ON P_ORDERD(pxxh, iid)");
-    d.exec("update zgxxb set mm= :mm where py='001'", {{"mm", db::hashPassword("1")}});
+    {
+        db::Database d(db::databasePath(folder), db::databasePassword());
+        d.execScript("CREATE INDEX IF NOT EXISTS ix_orderd_pxxh ON P_ORDERD(pxxh, iid)");
+        db::upgradeSchema(d);
+        d.exec("update zgxxb set mm= :mm where py='001'", {{"mm", db::hashPassword("1")}});
+    }
+    malloc_trim(0);
+    resetPeakMemory();
     return folder;
 }
 
