@@ -386,7 +386,8 @@ bool TEntryForm::save(Kind kind)
         TReceiptStore store(db);
         TSerialStore serials(db);
         db::Transaction t(db);
-        const db::ChangeMark atStart = serials.sequenceMark();
+        // Only a new-save can number just its own receipt; taken before the first write.
+        const db::ChangeMark atStart = isNew ? serials.sequenceMark() : db::ChangeMark{};
         if (isNew && store.currentCount(nf, yf, bhh) > 0) {
             refusal = QStringLiteral("该用户的的电费数据，在本月已经录入了，请在列表框中找到此"
                                      "用户，双击可直接修改！");

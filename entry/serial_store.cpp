@@ -124,20 +124,19 @@ QList<TSerialStore::Renumbered> TSerialStore::renumber(qint64 appended,
         if (before.isNull() ? known->rows == 0 : before.toLongLong() == known->lastIid) {
             const qint64 position = known->rows + 1;
             QList<Renumbered> changed;
-            const QVariant pxxh =
-                m_db.scalar(QStringLiteral("select pxxh from p_orderd where iid= :iid"),
-                            {{QStringLiteral("iid"), appended}});
-            if (pxxh.typeId() != QMetaType::LongLong || pxxh.toLongLong() != position) {
-                m_db.exec(QStringLiteral("update p_orderd set pxxh= :pxxh where iid= :iid"),
+            // Written only when it differs; anything but that whole number counts as different.
+            const int written =
+                m_db.exec(QStringLiteral("update p_orderd set pxxh= :pxxh where iid= :iid and "
+                                         "(typeof(pxxh)<>'integer' or pxxh<> :pxxh)"),
                           {{QStringLiteral("pxxh"), position}, {QStringLiteral("iid"), appended}});
+            if (written > 0)
                 changed.append({appended, position});
-            }
             g_pending = KnownSequence{{}, position, appended};
             return changed;
         }
     }
 
-    // Every save runs this over all current receipts, so the read goes straight to SQLite:
+    // Otherwise every current receipt is read, so the read goes straight to SQLite:
     // (pxxh, iid) from the index on pxxh, far less to read than the table, ordered by iid
     // here. Anything but a whole number in pxxh (NULL, text, a fraction) is rewritten.
     // (iid, pxxh); the buffer outlives the call, so a save does not grow it afresh each time.

@@ -101,13 +101,7 @@ int main(int argc, char **argv)
             reopenMedians << reopen.program.median();
             floorListMedians << reopen.floor.median();
         }
-        if (opt.sizes.size() > 1)
-            out() << "\ngrowth of the list reopen from " << opt.sizes.first() << " to "
-                  << opt.sizes.last() << " current receipts: program "
-                  << QString::number(reopenMedians.last() / reopenMedians.first(), 'f', 2)
-                  << "x, floor "
-                  << QString::number(floorListMedians.last() / floorListMedians.first(), 'f', 2)
-                  << "x" << Qt::endl;
+        printGrowth("the list reopen", opt.sizes, reopenMedians, floorListMedians);
     } catch (const db::DbError &e) {
         out() << "database error: " << e.message() << Qt::endl;
         return 1;

@@ -293,6 +293,20 @@ struct Comparison {
 
 // Command line: --floor FILE (the floor program, required), --dir FOLDER (keeps the generated
 // offices; default ./bench-data), --reps N per round, --rounds R, --sizes 10000,20000,40000.
+// How a figure grew from the first size to the last, beside the floor's.
+inline void printGrowth(const char *what, const QList<int> &sizes, const QList<double> &program,
+                        const QList<double> &floor)
+{
+    if (sizes.size() < 2)
+        return;
+    const auto ratio = [](const QList<double> &m) {
+        return QString::number(m.last() / m.first(), 'f', 2);
+    };
+    out() << "\ngrowth of " << what << " from " << sizes.first() << " to " << sizes.last()
+          << " current receipts: program " << ratio(program) << "x, floor " << ratio(floor) << "x"
+          << Qt::endl;
+}
+
 struct Options {
     QString floor, dir = QStringLiteral("bench-data");
     int reps = 20, rounds = 3;

@@ -257,8 +257,8 @@ Figure rawNewSave(Office &o, int reps)
     Raw maxSerial(h, "select max(sjxh) as expr1001 from sjxhb where lbmc= ?1");
     Raw dataVersion(h, "PRAGMA data_version");
     Raw before(h, "select max(iid) from p_orderd where iid< ?1");
-    Raw pxxhOf(h, "select pxxh from p_orderd where iid= ?1");
-    Raw renumber(h, "update p_orderd set pxxh= ?1 where iid= ?2");
+    Raw renumber(h, "update p_orderd set pxxh= ?1 where iid= ?2 and "
+                    "(typeof(pxxh)<>'integer' or pxxh<> ?1)");
     qint64 rows = o.w.db().scalar(QStringLiteral("select count(*) from p_orderd")).toLongLong();
     const QByteArray sale = QStringLiteral("销售单").toUtf8();
 
@@ -313,7 +313,6 @@ Figure rawNewSave(Office &o, int reps)
         counter.integer(1, serial).text(2, sale).run();
         maxSerial.text(1, sale).run();
         before.integer(1, iid).run();
-        pxxhOf.integer(1, iid).run();
         renumber.integer(1, ++rows).integer(2, iid).run();
         rawExec(h, "COMMIT");
         dataVersion.run();
@@ -384,14 +383,7 @@ int main(int argc, char **argv)
             saveMedians << save.program.median();
             floorSaveMedians << save.floor.median();
         }
-        if (opt.sizes.size() > 1) {
-            out() << "\ngrowth of new-save from " << opt.sizes.first() << " to " << opt.sizes.last()
-                  << " current receipts: program "
-                  << QString::number(saveMedians.last() / saveMedians.first(), 'f', 2)
-                  << "x, floor "
-                  << QString::number(floorSaveMedians.last() / floorSaveMedians.first(), 'f', 2)
-                  << "x" << Qt::endl;
-        }
+        printGrowth("new-save", opt.sizes, saveMedians, floorSaveMedians);
     } catch (const db::DbError &e) {
         out() << "database error: " << e.message() << Qt::endl;
         return 1;
