@@ -5,6 +5,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <sqlite3.h>
 
 TQueryModel::TQueryModel(DatabaseGetter database, QObject *parent)
@@ -178,16 +179,7 @@ void TQueryModel::mergeRows(const QString &keyColumn, const QString &sql,
         last = std::max(last, shown);
     }
     if (!onTop.empty()) {
-        beginInsertRows({}, 0, int(onTop.size()) - 1);
-        std::vector<quint32> top;
-        for (int f : onTop) {
-            int physical = 0;
-            adopt(fresh, f, &physical);
-            top.push_back(quint32(physical));
-        }
-        m_rowAt.insert(m_rowAt.begin(), top.begin(), top.end());
-        m_text += fresh.text;
-        endInsertRows();
+        insertOnTop(fresh, onTop);
         if (first >= 0) {
             first += int(onTop.size());
             last += int(onTop.size());
@@ -208,18 +200,26 @@ void TQueryModel::prependRows(const QString &sql, const QList<QVariantMap> &para
         return;
     }
     if (fresh.rows > 0) {
-        beginInsertRows({}, 0, fresh.rows - 1);
-        std::vector<quint32> top;
-        for (int f = 0; f < fresh.rows; ++f) {
-            int physical = 0;
-            adopt(fresh, f, &physical);
-            top.push_back(quint32(physical));
-        }
-        m_rowAt.insert(m_rowAt.begin(), top.begin(), top.end());
-        m_text += fresh.text;
-        endInsertRows();
+        std::vector<int> all(size_t(fresh.rows));
+        std::iota(all.begin(), all.end(), 0);
+        insertOnTop(fresh, all);
     }
     emit rowsRefreshed();
+}
+
+void TQueryModel::insertOnTop(Batch &fresh, const std::vector<int> &freshRows)
+{
+    beginInsertRows({}, 0, int(freshRows.size()) - 1);
+    std::vector<quint32> top;
+    top.reserve(freshRows.size());
+    for (int f : freshRows) {
+        int physical = 0;
+        adopt(fresh, f, &physical);
+        top.push_back(quint32(physical));
+    }
+    m_rowAt.insert(m_rowAt.begin(), top.begin(), top.end());
+    m_text += fresh.text; // where adopt() pointed the cells: after the text shown so far
+    endInsertRows();
 }
 
 void TQueryModel::setIntegers(const QString &keyColumn, const QString &column,

@@ -133,6 +133,8 @@ private:
     static void readRow(const db::Statement &st, int width, Batch *into);
     // Appends batch rows to the buffers; returns the first new physical row.
     quint32 adopt(Batch &batch, int row, int *physical);
+    // Puts rows of a batch on top of the shown rows (the batch's text goes with them).
+    void insertOnTop(Batch &fresh, const std::vector<int> &freshRows);
     // Runs sql once per parameter set; false when its columns are not the snapshot's.
     bool readRows(const QString &sql, const QList<QVariantMap> &paramSets, Batch *rows);
     int findRow(int keyColumn, const Cell &key, const std::string &keyText) const;

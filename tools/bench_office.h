@@ -89,27 +89,26 @@ inline void resetPeakMemory()
         f.write("5");
 }
 
-inline qint64 residentMiB()
+// A size line of /proc/self/status in MiB (Linux only; elsewhere the figure is missing).
+inline qint64 statusMiB(const QByteArray &field)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong() / 1024;
     return -1;
+}
+
+inline qint64 residentMiB()
+{
+    return statusMiB("VmRSS");
 }
 
 inline qint64 peakMemoryMiB()
 {
-    // Linux only; elsewhere the figure is simply missing.
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
-    return -1;
+    return statusMiB("VmHWM");
 }
 
 // ---------------------------------------------------------------- the floor
