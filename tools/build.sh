@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 if [ ! -f build/build.ninja ]; then
   launcher=()
   # A compiler cache, where the machine has one, makes rebuilds of other checkouts cheap.
-  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
 fi
 ninja -C build "$@"
