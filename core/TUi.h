@@ -33,7 +33,8 @@ public:
     virtual QString saveFileName(const QString &caption, const QString &dir,
                                  const QString &filter) = 0;
     // The same, also telling which entry of filter the operator chose (*selectedFilter gets
-    // its text). Without its own chooser: the first entry.
+    // its text; without its own chooser: the first entry). It does not ask about replacing an
+    // existing file: the caller asks, once.
     virtual QString saveFileNameAndFilter(const QString &caption, const QString &dir,
                                           const QString &filter, QString *selectedFilter);
     virtual QString folder(const QString &caption, const QString &dir) = 0;
