@@ -4,16 +4,22 @@
 // conversion of the same rows from CSV to .xls for comparison.
 //
 //   bench_history [--sizes 200000,1000000] [--runs N] [--work DIR] [--templates DIR]
+//   bench_history --floor FLOOR [--work DIR] [--runs N] [--rounds R]
 //
 // --work keeps the generated databases there (reused when present); default: a temporary
 // folder. The query uses the page's defaults as of 2026-12-13 (the last 20 days, the year).
+// With --floor: "单据导出到历史表" in the main window, 10,000 current receipts into 200,000
+// archived on the floor's office with the program's indexes, beside the floor's archive of
+// the same office, round by round (floor, then program; N repetitions each).
 
+#include "bench_office.h"
 #include "core/TGlobal.h"
 #include "core/TUi.h"
 #include "db/TDemoDM.h"
 #include "db/create_database.h"
 #include "db/database.h"
 #include "db/db_config.h"
+#include "db/schema_sql.h"
 #include "db/widgets/TDBGrid.h"
 #include "history/grid_export.h"
 #include "history/history_query.h"
@@ -46,9 +52,11 @@ class BenchUi : public TUi {
 public:
     QString pdfPath;
     QString saveName;
+    QString expected; // a message that is part of what is measured
     void message(const QString &text) override
     {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        if (text != expected)
+            std::fprintf(stderr, "message: %s\n", qPrintable(text));
     }
     bool question(const QString &) override { return true; }
     void error(const QString &text) override
@@ -155,6 +163,83 @@ QString ensureDatabase(const QString &dir, int size)
     return folder;
 }
 
+// The floor's office as the program keeps it: the history table's indexes are the program's
+// (from its schema) instead of the floor's, everything else as the program's folder has it.
+QString programArchiveOffice(const QString &floor, const QString &dir)
+{
+    const QString office = bench::floorOffice(floor, dir, 10000);
+    const QString base = QDir(dir).filePath(QStringLiteral("archive-office.db"));
+    QFile::remove(base);
+    QFile::copy(office, base);
+    db::Database d(base, db::databasePassword());
+    QStringList drop;
+    {
+        db::Statement st(d, QStringLiteral("select name from sqlite_master where type='index' "
+                                           "and tbl_name='P_ORDERDBAK' and sql is not null"));
+        while (st.next())
+            drop << st.text(QStringLiteral("name"));
+    }
+    for (const QString &name : drop)
+        d.execScript(QStringLiteral("DROP INDEX ") + name);
+    for (const QString &line : QString::fromUtf8(db::kSchemaSql).split(u'\n')) {
+        if (line.startsWith(QLatin1String("CREATE INDEX")) &&
+            line.contains(QLatin1String(" ON P_ORDERDBAK(")))
+            d.execScript(line);
+    }
+    d.execScript(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_orderd_pxxh ON P_ORDERD(pxxh, iid)"));
+    d.execScript(QStringLiteral("PRAGMA user_version = %1").arg(db::kSchemaVersion));
+    d.exec(QStringLiteral("update zgxxb set mm= :mm where py='001'"),
+           {{QStringLiteral("mm"), db::hashPassword(QStringLiteral("1"))}});
+    return base;
+}
+
+// "单据导出到历史表" as the clerk waits for it: the move, the list read again and repainted.
+void archiveBesideFloor(BenchUi &ui, const QString &floor, const QString &dir, int reps,
+                        int rounds)
+{
+    const QString base = programArchiveOffice(floor, dir);
+    const QString office = bench::floorOffice(floor, dir, 10000);
+    QString indexes;
+    {
+        db::Database d(base, db::databasePassword());
+        db::Statement st(d, QStringLiteral("select sql from sqlite_master where type='index' "
+                                           "and tbl_name='P_ORDERDBAK'"));
+        while (st.next())
+            indexes += QStringLiteral("\n    ") + st.text(QStringLiteral("sql"));
+    }
+    std::printf("archive of 10,000 current receipts into 200,000 archived; history indexes:%s\n",
+                qPrintable(indexes));
+    bench::Comparison archive{QStringLiteral("单据导出到历史表 (list shown, repainted)")};
+    bench::Figure gauge;
+    ui.expected = QStringLiteral("单据导出到历史表成功！");
+    for (int round = 0; round < rounds; ++round) {
+        const QMap<QString, double> fl =
+            bench::runFloor(floor, office, QStringLiteral("open,archive"), reps);
+        gauge.addUs(fl.value(QStringLiteral("6 open+key+first statement")));
+        bench::Figure program;
+        for (int r = 0; r < reps + 1; ++r) {
+            const QString folder = QDir(dir).filePath(QStringLiteral("archive-program"));
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+            QFile::copy(base, db::databasePath(folder));
+            bench::Window w(folder);
+            QElapsedTimer t;
+            t.start();
+            w.list->SpeedButton20Click();
+            bench::settle();
+            if (r > 0) // one warm-up
+                program.add(t.nsecsElapsed());
+            if (w.list->model()->rowCount() != 0)
+                throw std::runtime_error("the archive left receipts in the list");
+        }
+        archive.round(program.median(), fl.value(QStringLiteral("5 archive TOTAL (10,000 rows)")));
+    }
+    ui.expected.clear();
+    archive.print();
+    bench::out() << "speed gauge: the floor's open (key derivation) " << gauge.median() / 1000.0
+                 << " ms" << Qt::endl;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -171,6 +256,10 @@ int main(int argc, char **argv)
                   QStringLiteral("30")});
     cl.addOption(
         {QStringLiteral("work"), QStringLiteral("keep databases here"), QStringLiteral("dir")});
+    cl.addOption({QStringLiteral("floor"), QStringLiteral("the floor program: archive beside it"),
+                  QStringLiteral("file")});
+    cl.addOption({QStringLiteral("rounds"), QStringLiteral("archive rounds"), QStringLiteral("n"),
+                  QStringLiteral("3")});
     cl.addOption(
         {QStringLiteral("templates"), QStringLiteral("template folder"), QStringLiteral("dir"),
          QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/report"))});
@@ -182,6 +271,17 @@ int main(int argc, char **argv)
     BenchUi ui;
     TUi::install(&ui);
     std::printf("history benchmark (%s)\n", qPrintable(QSysInfo::prettyProductName()));
+    if (cl.isSet(QStringLiteral("floor"))) {
+        try {
+            archiveBesideFloor(ui, QFileInfo(cl.value(QStringLiteral("floor"))).absoluteFilePath(),
+                               work, cl.isSet(QStringLiteral("runs")) ? runs : 5,
+                               std::max(1, cl.value(QStringLiteral("rounds")).toInt()));
+        } catch (const std::exception &e) {
+            std::printf("failed: %s\n", e.what());
+            return 2;
+        }
+        return 0;
+    }
 
     QString lastFolder;
     for (const QString &s : cl.value(QStringLiteral("sizes")).split(u',')) {
