@@ -335,7 +335,7 @@ bool writeXlsx(const QString &path, const QAbstractItemModel &model,
         FILE *f = rowFile(sheet);
         errno = 0;
         if (f && rowsLost.isEmpty() && (std::fflush(f) != 0 || std::ferror(f) != 0))
-            rowsLost = errno == ENOSPC || errno == EFBIG || errno == EDQUOT
+            rowsLost = errno == ENOSPC || errno == EFBIG
                            ? QStringLiteral("磁盘空间不足")
                            : xlsxReason(LXW_ERROR_CREATING_TMPFILE);
         if (f)
