@@ -10,8 +10,8 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
-#include <string_view>
 #include <sqlite3.h>
+#include <string_view>
 
 namespace db {
 

@@ -335,9 +335,8 @@ bool writeXlsx(const QString &path, const QAbstractItemModel &model,
         FILE *f = rowFile(sheet);
         errno = 0;
         if (f && rowsLost.isEmpty() && (std::fflush(f) != 0 || std::ferror(f) != 0))
-            rowsLost = errno == ENOSPC || errno == EFBIG
-                           ? QStringLiteral("磁盘空间不足")
-                           : xlsxReason(LXW_ERROR_CREATING_TMPFILE);
+            rowsLost = errno == ENOSPC || errno == EFBIG ? QStringLiteral("磁盘空间不足")
+                                                         : xlsxReason(LXW_ERROR_CREATING_TMPFILE);
         if (f)
             rowBytes += std::max(0L, std::ftell(f));
     }
@@ -411,15 +410,15 @@ TExportResult ExportGridToExcel(const QAbstractItemModel &model,
     }
     QString chosenFilter;
     // The chooser does not ask about an existing file: the question below does, once.
-    QString path = ui.saveFileNameAndFilter(QStringLiteral("导出Excel"), proposal,
-                                            xlsFilter + QStringLiteral(";;") + xlsxFilter,
-                                            &chosenFilter);
+    QString path =
+        ui.saveFileNameAndFilter(QStringLiteral("导出Excel"), proposal,
+                                 xlsFilter + QStringLiteral(";;") + xlsxFilter, &chosenFilter);
     if (path.isEmpty())
         return TExportResult::Stopped;
     // A typed ".xlsx" or ".xls" says which; a name without either follows the chosen filter.
-    const bool xlsx = path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ||
-                      (chosenFilter == xlsxFilter &&
-                       !path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive));
+    const bool xlsx =
+        path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ||
+        (chosenFilter == xlsxFilter && !path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive));
     if (xlsx && !path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         path += QStringLiteral(".xlsx");
     // The suffix rule compares the last four characters exactly: "a.XLS" becomes "a.XLS.xls".

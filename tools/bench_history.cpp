@@ -186,7 +186,8 @@ QString programArchiveOffice(const QString &floor, const QString &dir)
             line.contains(QLatin1String(" ON P_ORDERDBAK(")))
             d.execScript(line);
     }
-    d.execScript(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_orderd_pxxh ON P_ORDERD(pxxh, iid)"));
+    d.execScript(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_orderd_pxxh ON P_ORDERD(pxxh, iid)"));
     d.execScript(QStringLiteral("PRAGMA user_version = %1").arg(db::kSchemaVersion));
     d.exec(QStringLiteral("update zgxxb set mm= :mm where py='001'"),
            {{QStringLiteral("mm"), db::hashPassword(QStringLiteral("1"))}});
@@ -194,8 +195,7 @@ QString programArchiveOffice(const QString &floor, const QString &dir)
 }
 
 // "单据导出到历史表" as the clerk waits for it: the move, the list read again and repainted.
-void archiveBesideFloor(BenchUi &ui, const QString &floor, const QString &dir, int reps,
-                        int rounds)
+void archiveBesideFloor(BenchUi &ui, const QString &floor, const QString &dir, int reps, int rounds)
 {
     const QString base = programArchiveOffice(floor, dir);
     const QString office = bench::floorOffice(floor, dir, 10000);

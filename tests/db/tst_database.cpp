@@ -135,9 +135,9 @@ void TestDatabase::upgradeFromThePreviousVersion()
     };
     QCOMPARE(db::schemaVersion(*d), db::kSchemaVersion);
     const QStringList current = history();
-    QCOMPARE(current, (QStringList{QStringLiteral("ix_orderdbak_bhh"),
-                                   QStringLiteral("ix_orderdbak_query"),
-                                   QStringLiteral("ix_orderdbak_sjxh")}));
+    QCOMPARE(current,
+             (QStringList{QStringLiteral("ix_orderdbak_bhh"), QStringLiteral("ix_orderdbak_query"),
+                          QStringLiteral("ix_orderdbak_sjxh")}));
     d->execScript(QStringLiteral("DROP INDEX ix_orderdbak_query; ") + indexes +
                   QStringLiteral(" PRAGMA user_version = %1;").arg(from));
     db::upgradeSchema(*d);
@@ -235,10 +235,10 @@ void TestDatabase::namesOrderByPinyin()
                                     "order by column1 collate pinyin"));
     while (st.next())
         order << st.value(0).toString();
-    QCOMPARE(order, (QStringList{QStringLiteral("阿明"), QStringLiteral("李四"),
-                                 QStringLiteral("王五"), QStringLiteral("小张"),
-                                 QStringLiteral("张三"), QStringLiteral("张三"),
-                                 QStringLiteral("A1")}));
+    QCOMPARE(order,
+             (QStringList{QStringLiteral("阿明"), QStringLiteral("李四"), QStringLiteral("王五"),
+                          QStringLiteral("小张"), QStringLiteral("张三"), QStringLiteral("张三"),
+                          QStringLiteral("A1")}));
 }
 
 void TestDatabase::deletedCounterIsNeverReused()

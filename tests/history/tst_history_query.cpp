@@ -168,11 +168,11 @@ void TestHistoryQuery::conditions_data()
         << where("", "2024-03-10", "2024-03-10") << QStringList{"00000004", "00000003"} << "27.25";
     QTest::newRow("到 with a time") << where("", "2024-3-10", "2024-03-10 9:30")
                                     << QStringList{"00000004", "00000005", "00000003"} << "28.25";
-    QTest::newRow("dates with slashes") << where("", "2024/3/10", "2024/03/10")
-                                        << QStringList{"00000004", "00000003"} << "27.25";
-    QTest::newRow("dates with points") << where("", "2024.03.10", "2024.3.10 9:30")
-                                       << QStringList{"00000004", "00000005", "00000003"}
-                                       << "28.25";
+    QTest::newRow("dates with slashes")
+        << where("", "2024/3/10", "2024/03/10") << QStringList{"00000004", "00000003"} << "27.25";
+    QTest::newRow("dates with points")
+        << where("", "2024.03.10", "2024.3.10 9:30")
+        << QStringList{"00000004", "00000005", "00000003"} << "28.25";
     QTest::newRow("year and serial")
         << where("", "", "", "2023", "", "00000009") << QStringList{"00000009"} << "5";
     QTest::newRow("quote in the name is text") << where("张' or 1=1 --") << QStringList{} << "";
@@ -463,8 +463,7 @@ void TestHistoryQuery::plans_data()
     QTest::newRow("a fee month") << where("", "", "", "2024", "03")
                                  << "COVERING INDEX ix_orderdbak_query (nf=? AND yf=?)";
     QTest::newRow("a name and a month")
-        << where("张", "", "", "2024", "03")
-        << "COVERING INDEX ix_orderdbak_query (nf=? AND yf=?)";
+        << where("张", "", "", "2024", "03") << "COVERING INDEX ix_orderdbak_query (nf=? AND yf=?)";
 }
 
 // The count and total of the usual queries seek in the one history index and read nothing

@@ -500,10 +500,9 @@ void TestXlsExport::chosenFilter_data()
     const int many = kXlsDataRows + 1;
     QTest::newRow("xlsx filter, bare name") << many << "all" << xlsx << "all.xlsx";
     QTest::newRow("xls filter, bare name") << many << "all" << xls << "all.xls";
-    QTest::newRow("typed .xlsx wins over the xls filter") << many << "all.xlsx" << xls
-                                                          << "all.xlsx";
-    QTest::newRow("typed .xls wins over the xlsx filter") << many << "all.xls" << xlsx
-                                                          << "all.xls";
+    QTest::newRow("typed .xlsx wins over the xls filter")
+        << many << "all.xlsx" << xls << "all.xlsx";
+    QTest::newRow("typed .xls wins over the xlsx filter") << many << "all.xls" << xlsx << "all.xls";
     QTest::newRow("few rows, xlsx filter") << 3 << "few" << xlsx << "few.xlsx";
     QTest::newRow("few rows, xls filter") << 3 << "few" << xls << "few.xls";
 }
@@ -713,8 +712,8 @@ class SmallDisk {
 public:
     explicit SmallDisk(const QString &size)
     {
-        m_mounted = QProcess::execute(QStringLiteral("mount"),
-                                      {"-t", "tmpfs", "-o", "size=" + size, "tmpfs", m_dir.path()}) == 0;
+        m_mounted = QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=" + size,
+                                                                "tmpfs", m_dir.path()}) == 0;
     }
     ~SmallDisk()
     {
@@ -779,11 +778,13 @@ void TestXlsExport::xlsxLeavesNothingOpen_data()
     QTest::addColumn<QString>("message");
     // Rows that fit on the disk, but not the second copy that finishing the .xlsx makes:
     // refused before the library would pack a short sheet.
-    QTest::newRow("no room to finish") << "full" << kXlsDataRows + 1 << 1 << int(TExportResult::Failed)
-                                       << "无法写入文件“%1”：磁盘空间不足";
-    QTest::newRow("cancelled") << "cancel" << kXlsDataRows + 1 << 4 << int(TExportResult::Stopped) << "";
-    QTest::newRow("finishing fails") << "nofiles" << 2000 << 4 << int(TExportResult::Failed)
-                                     << "无法写入文件“%1”：";
+    QTest::newRow("no room to finish")
+        << "full" << kXlsDataRows + 1 << 1 << int(TExportResult::Failed)
+        << "无法写入文件“%1”：磁盘空间不足";
+    QTest::newRow("cancelled") << "cancel" << kXlsDataRows + 1 << 4 << int(TExportResult::Stopped)
+                               << "";
+    QTest::newRow("finishing fails")
+        << "nofiles" << 2000 << 4 << int(TExportResult::Failed) << "无法写入文件“%1”：";
 }
 
 // A failed or cancelled .xlsx export closes every file the library opened (a deleted file
@@ -808,11 +809,11 @@ void TestXlsExport::xlsxLeavesNothingOpen()
     NoFilesAtTheEnd progress;
     if (how == QLatin1String("cancel"))
         progress.cancelAt = 500;
-    const TExportResult got = ExportGridToExcel(
-        *m, allColumns(*m).mid(0, columns), how == QLatin1String("full") ? nullptr : &progress);
+    const TExportResult got = ExportGridToExcel(*m, allColumns(*m).mid(0, columns),
+                                                how == QLatin1String("full") ? nullptr : &progress);
     progress.restore();
-    const QStringList left = QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden |
-                                                         QDir::NoDotAndDotDot);
+    const QStringList left =
+        QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     QVERIFY2(disk.unmount(), "a file on the small disk is still open");
     QCOMPARE(int(got), result);
     QCOMPARE(left, QStringList{});

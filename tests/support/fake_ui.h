@@ -24,7 +24,7 @@ public:
     // The filter entry chosen beside each saveFileNameAndFilter() answer; the first entry
     // when empty.
     QQueue<QString> filters;
-    QStringList offered; // the filter list each saveFileNameAndFilter() offered
+    QStringList offered;       // the filter list each saveFileNameAndFilter() offered
     QStringList titles;        // messageBox() titles, beside its text in messages
     QQueue<QString> inputs;    // inputText() answers
     QQueue<QString> openNames; // openFileName() answers
