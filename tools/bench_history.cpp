@@ -4,13 +4,14 @@
 // conversion of the same rows from CSV to .xls for comparison.
 //
 //   bench_history [--sizes 200000,1000000] [--runs N] [--work DIR] [--templates DIR]
-//   bench_history --floor FLOOR [--work DIR] [--runs N] [--rounds R]
+//   bench_history --floor FLOOR [--work DIR] [--runs N] [--rounds R] [--other-indexes SQL]
 //
 // --work keeps the generated databases there (reused when present); default: a temporary
 // folder. The query uses the page's defaults as of 2026-12-13 (the last 20 days, the year).
 // With --floor: "单据导出到历史表" in the main window, 10,000 current receipts into 200,000
-// archived on the floor's office with the program's indexes, beside the floor's archive of
-// the same office, round by round (floor, then program; N repetitions each).
+// archived on the floor's office with the program's indexes (and, with --other-indexes, with
+// those instead), beside the floor's archive of the same office, round by round (floor, then
+// program; N repetitions each).
 
 #include "bench_office.h"
 #include "core/TGlobal.h"
@@ -163,15 +164,20 @@ QString ensureDatabase(const QString &dir, int size)
     return folder;
 }
 
-// The floor's office as the program keeps it: the history table's indexes are the program's
-// (from its schema) instead of the floor's, everything else as the program's folder has it.
-QString programArchiveOffice(const QString &floor, const QString &dir)
+// The floor's office as the program keeps it: the history table's indexes are the given
+// ones (by default the program's, from its schema) instead of the floor's.
+QString programArchiveOffice(const QString &office, const QString &file, QString indexes)
 {
-    const QString office = bench::floorOffice(floor, dir, 10000);
-    const QString base = QDir(dir).filePath(QStringLiteral("archive-office.db"));
-    QFile::remove(base);
-    QFile::copy(office, base);
-    db::Database d(base, db::databasePassword());
+    if (indexes.isEmpty()) {
+        for (const QString &line : QString::fromUtf8(db::kSchemaSql).split(u'\n')) {
+            if (line.startsWith(QLatin1String("CREATE INDEX")) &&
+                line.contains(QLatin1String(" ON P_ORDERDBAK(")))
+                indexes += line + u'\n';
+        }
+    }
+    QFile::remove(file);
+    QFile::copy(office, file);
+    db::Database d(file, db::databasePassword());
     QStringList drop;
     {
         db::Statement st(d, QStringLiteral("select name from sqlite_master where type='index' "
@@ -181,61 +187,84 @@ QString programArchiveOffice(const QString &floor, const QString &dir)
     }
     for (const QString &name : drop)
         d.execScript(QStringLiteral("DROP INDEX ") + name);
-    for (const QString &line : QString::fromUtf8(db::kSchemaSql).split(u'\n')) {
-        if (line.startsWith(QLatin1String("CREATE INDEX")) &&
-            line.contains(QLatin1String(" ON P_ORDERDBAK(")))
-            d.execScript(line);
-    }
+    d.execScript(indexes);
     d.execScript(
         QStringLiteral("CREATE INDEX IF NOT EXISTS ix_orderd_pxxh ON P_ORDERD(pxxh, iid)"));
     d.execScript(QStringLiteral("PRAGMA user_version = %1").arg(db::kSchemaVersion));
     d.exec(QStringLiteral("update zgxxb set mm= :mm where py='001'"),
            {{QStringLiteral("mm"), db::hashPassword(QStringLiteral("1"))}});
-    return base;
+    return file;
 }
 
-// "单据导出到历史表" as the clerk waits for it: the move, the list read again and repainted.
-void archiveBesideFloor(BenchUi &ui, const QString &floor, const QString &dir, int reps, int rounds)
+QString historyIndexes(const QString &file)
 {
-    const QString base = programArchiveOffice(floor, dir);
-    const QString office = bench::floorOffice(floor, dir, 10000);
-    QString indexes;
-    {
-        db::Database d(base, db::databasePassword());
-        db::Statement st(d, QStringLiteral("select sql from sqlite_master where type='index' "
-                                           "and tbl_name='P_ORDERDBAK'"));
-        while (st.next())
-            indexes += QStringLiteral("\n    ") + st.text(QStringLiteral("sql"));
+    db::Database d(file, db::databasePassword());
+    db::Statement st(d, QStringLiteral("select sql from sqlite_master where type='index' and "
+                                       "tbl_name='P_ORDERDBAK'"));
+    QString out;
+    while (st.next())
+        out += QStringLiteral("\n    ") + st.text(QStringLiteral("sql"));
+    return out;
+}
+
+// "单据导出到历史表" as the clerk waits for it, the median of reps after one warm-up: the move,
+// the list read again and repainted.
+double programArchive(const QString &base, const QString &dir, int reps)
+{
+    bench::Figure program;
+    for (int r = 0; r < reps + 1; ++r) {
+        const QString folder = QDir(dir).filePath(QStringLiteral("archive-program"));
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        QFile::copy(base, db::databasePath(folder));
+        bench::Window w(folder);
+        QElapsedTimer t;
+        t.start();
+        w.list->SpeedButton20Click();
+        bench::settle();
+        if (r > 0)
+            program.add(t.nsecsElapsed());
+        if (w.list->model()->rowCount() != 0)
+            throw std::runtime_error("the archive left receipts in the list");
     }
-    std::printf("archive of 10,000 current receipts into 200,000 archived; history indexes:%s\n",
-                qPrintable(indexes));
-    bench::Comparison archive{QStringLiteral("单据导出到历史表 (list shown, repainted)")};
+    return program.median();
+}
+
+// Round by round: the floor's archive, then the program's with its own indexes and, when
+// given, with other history indexes (an earlier version's) on the same office.
+void archiveBesideFloor(BenchUi &ui, const QString &floor, const QString &dir, int reps, int rounds,
+                        const QString &otherIndexes)
+{
+    const QString office = bench::floorOffice(floor, dir, 10000);
+    const QString own =
+        programArchiveOffice(office, QDir(dir).filePath(QStringLiteral("archive-own.db")), {});
+    const QString other =
+        otherIndexes.isEmpty()
+            ? QString()
+            : programArchiveOffice(office, QDir(dir).filePath(QStringLiteral("archive-other.db")),
+                                   otherIndexes);
+    std::printf("archive of 10,000 current receipts into 200,000 archived\n  the program's "
+                "history indexes:%s\n",
+                qPrintable(historyIndexes(own)));
+    if (!other.isEmpty())
+        std::printf("  other history indexes:%s\n", qPrintable(historyIndexes(other)));
+    bench::Comparison withOwn{QStringLiteral("单据导出到历史表, the program's indexes")};
+    bench::Comparison withOther{QStringLiteral("单据导出到历史表, the other indexes")};
     bench::Figure gauge;
     ui.expected = QStringLiteral("单据导出到历史表成功！");
     for (int round = 0; round < rounds; ++round) {
         const QMap<QString, double> fl =
             bench::runFloor(floor, office, QStringLiteral("open,archive"), reps);
+        const double floorArchive = fl.value(QStringLiteral("5 archive TOTAL (10,000 rows)"));
         gauge.addUs(fl.value(QStringLiteral("6 open+key+first statement")));
-        bench::Figure program;
-        for (int r = 0; r < reps + 1; ++r) {
-            const QString folder = QDir(dir).filePath(QStringLiteral("archive-program"));
-            QDir(folder).removeRecursively();
-            QDir().mkpath(folder);
-            QFile::copy(base, db::databasePath(folder));
-            bench::Window w(folder);
-            QElapsedTimer t;
-            t.start();
-            w.list->SpeedButton20Click();
-            bench::settle();
-            if (r > 0) // one warm-up
-                program.add(t.nsecsElapsed());
-            if (w.list->model()->rowCount() != 0)
-                throw std::runtime_error("the archive left receipts in the list");
-        }
-        archive.round(program.median(), fl.value(QStringLiteral("5 archive TOTAL (10,000 rows)")));
+        withOwn.round(programArchive(own, dir, reps), floorArchive);
+        if (!other.isEmpty())
+            withOther.round(programArchive(other, dir, reps), floorArchive);
     }
     ui.expected.clear();
-    archive.print();
+    withOwn.print();
+    if (!other.isEmpty())
+        withOther.print();
     bench::out() << "speed gauge: the floor's open (key derivation) " << gauge.median() / 1000.0
                  << " ms" << Qt::endl;
 }
@@ -260,6 +289,9 @@ int main(int argc, char **argv)
                   QStringLiteral("file")});
     cl.addOption({QStringLiteral("rounds"), QStringLiteral("archive rounds"), QStringLiteral("n"),
                   QStringLiteral("3")});
+    cl.addOption({QStringLiteral("other-indexes"),
+                  QStringLiteral("history indexes to archive with besides the program's"),
+                  QStringLiteral("sql")});
     cl.addOption(
         {QStringLiteral("templates"), QStringLiteral("template folder"), QStringLiteral("dir"),
          QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/report"))});
@@ -275,7 +307,8 @@ int main(int argc, char **argv)
         try {
             archiveBesideFloor(ui, QFileInfo(cl.value(QStringLiteral("floor"))).absoluteFilePath(),
                                work, cl.isSet(QStringLiteral("runs")) ? runs : 5,
-                               std::max(1, cl.value(QStringLiteral("rounds")).toInt()));
+                               std::max(1, cl.value(QStringLiteral("rounds")).toInt()),
+                               cl.value(QStringLiteral("other-indexes")));
         } catch (const std::exception &e) {
             std::printf("failed: %s\n", e.what());
             return 2;
