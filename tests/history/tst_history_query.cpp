@@ -173,6 +173,9 @@ void TestHistoryQuery::conditions_data()
     QTest::newRow("dates with points")
         << where("", "2024.03.10", "2024.3.10 9:30")
         << QStringList{"00000004", "00000005", "00000003"} << "28.25";
+    QTest::newRow("dates within a year")
+        << where("", "2024-03-05", "2024-03-10", "2024")
+        << QStringList{"00000004", "00000002", "00000001", "00000003"} << "177.75";
     QTest::newRow("year and serial")
         << where("", "", "", "2023", "", "00000009") << QStringList{"00000009"} << "5";
     QTest::newRow("quote in the name is text") << where("张' or 1=1 --") << QStringList{} << "";
