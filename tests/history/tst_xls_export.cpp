@@ -72,6 +72,34 @@ Table readFreexl(const QString &path, QString *error)
     return out;
 }
 
+// Runs a Python script on path with Debian's Python (another python3 may come first on
+// PATH): its output, or nothing with *error set to what it said.
+QByteArray runPython(const char *script, const QString &path, QString *error)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    if (!p.waitForFinished(300000) || p.exitCode() != 0) {
+        const QString said = QString::fromUtf8(p.readAllStandardError());
+        *error = said.isEmpty() ? QStringLiteral("python3 failed") : said;
+        return {};
+    }
+    return p.readAllStandardOutput();
+}
+
+// Rows of texts from a JSON array of arrays.
+Table jsonTable(const QJsonArray &rows)
+{
+    Table out;
+    for (const QJsonValue &row : rows) {
+        QStringList cells;
+        for (const QJsonValue &c : row.toArray())
+            cells << c.toString();
+        out << cells;
+    }
+    return out;
+}
+
 // Every cell of every sheet through xlrd: [[sheet name, rows...], ...], and for each cell
 // whether its format is the text format "@".
 struct XlrdBook {
@@ -101,23 +129,14 @@ for r in range(sh.nrows):
     rows.append(row)
 json.dump({"sheets": book.sheet_names(), "rows": rows, "allText": all_text}, sys.stdout)
 )PY";
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"), QString::fromUtf8(script), path});
     XlrdBook out;
-    if (!p.waitForFinished(300000) || p.exitCode() != 0) {
-        *error = QString::fromUtf8(p.readAllStandardError());
+    const QByteArray json = runPython(script, path, error);
+    if (!error->isEmpty())
         return out;
-    }
-    const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    const QJsonObject o = QJsonDocument::fromJson(json).object();
     for (const QJsonValue &s : o.value(QStringLiteral("sheets")).toArray())
         out.sheetNames << s.toString();
-    for (const QJsonValue &row : o.value(QStringLiteral("rows")).toArray()) {
-        QStringList cells;
-        for (const QJsonValue &c : row.toArray())
-            cells << c.toString();
-        out.cells << cells;
-    }
+    out.cells = jsonTable(o.value(QStringLiteral("rows")).toArray());
     out.allText = o.value(QStringLiteral("allText")).toBool();
     return out;
 }
@@ -209,21 +228,8 @@ for row in sheet.find("m:sheetData", ns).findall("m:row", ns):
     rows.append([cells.get(i, "") for i in range(max(cells) + 1 if cells else 0)])
 json.dump(rows, sys.stdout)
 )PY";
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    Table out;
-    if (!p.waitForFinished(300000) || p.exitCode() != 0) {
-        *error = QString::fromUtf8(p.readAllStandardError());
-        return out;
-    }
-    for (const QJsonValue &row : QJsonDocument::fromJson(p.readAllStandardOutput()).array()) {
-        QStringList cells;
-        for (const QJsonValue &c : row.toArray())
-            cells << c.toString();
-        out << cells;
-    }
-    return out;
+    const QByteArray json = runPython(script, path, error);
+    return error->isEmpty() ? jsonTable(QJsonDocument::fromJson(json).array()) : Table{};
 }
 
 // The first sheet of a workbook the program wrote, by its suffix.
