@@ -33,8 +33,7 @@ public:
     virtual QString saveFileName(const QString &caption, const QString &dir,
                                  const QString &filter) = 0;
     // The same, also telling which entry of filter the operator chose (*selectedFilter gets
-    // its text; without its own chooser: the first entry). It does not ask about replacing an
-    // existing file: the caller asks, once.
+    // its text). Without its own chooser: the first entry.
     virtual QString saveFileNameAndFilter(const QString &caption, const QString &dir,
                                           const QString &filter, QString *selectedFilter);
     virtual QString folder(const QString &caption, const QString &dir) = 0;
