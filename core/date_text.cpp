@@ -1,6 +1,7 @@
 #include "core/date_text.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace datetext {
 
@@ -28,14 +29,24 @@ QString dateText(const QDate &date)
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-bool parseDateTime(const QString &text, QDateTime *value, int referenceYear)
+bool parseDateTime(const QString &text, QDateTime *value, int referenceYear,
+                   DateSeparators separators)
 {
     const QString trimmed = text.trimmed();
     const qsizetype blank = trimmed.indexOf(u' ');
     const QString datePart = blank < 0 ? trimmed : trimmed.left(blank);
     const QString timePart = blank < 0 ? QString() : trimmed.mid(blank).trimmed();
 
-    const QStringList ymd = datePart.split(u'-');
+    // The first mark met is the one the whole date uses: "2024/03-05" is no date.
+    QChar mark = u'-';
+    if (separators == DateSeparators::DashSlashDot) {
+        const auto first = std::find_if(datePart.begin(), datePart.end(), [](QChar c) {
+            return c == u'-' || c == u'/' || c == u'.';
+        });
+        if (first != datePart.end())
+            mark = *first;
+    }
+    const QStringList ymd = datePart.split(mark);
     int y = 0, m = 0, d = 0;
     if (ymd.size() != 3 || !number(ymd[0], 4, &y) || !number(ymd[1], 2, &m) ||
         !number(ymd[2], 2, &d))

@@ -22,9 +22,11 @@ private:
     QString m_message;
 };
 
-// The largest magnitude an amount can have: a currency column keeps a 64-bit count of
-// ten-thousandths, up to 922337203685477.5807; this is the largest double not above it.
-inline constexpr double kMaxAmount = 922337203685477.5;
+// The largest magnitude an amount can have. A currency column keeps a 64-bit count of
+// ten-thousandths, up to 922337203685477.5807, but every value must also read back from the
+// texts the program writes for it: general() keeps 15 significant digits, so anything above
+// this whole number would be shown (and exported) rounded up beyond the range.
+inline constexpr double kMaxAmount = 922337203685477.0;
 
 // True for a finite value within ±kMaxAmount.
 bool inAmountRange(double value);

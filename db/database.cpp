@@ -2,13 +2,16 @@
 
 #include "core/number_text.h"
 #include "db/db_errors.h"
+#include "db/pinyin_order.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <sqlite3.h>
+#include <string_view>
 
 namespace db {
 
@@ -25,6 +28,24 @@ DbError statementError(int rc, const QString &sqliteText)
 {
     const QString clerk = writeFailureText(rc, sqliteText);
     return clerk.isEmpty() ? DbError(sqliteText, rc) : DbError(clerk, rc, sqliteText);
+}
+
+// The collation "pinyin" (ORDER BY bhmc collate pinyin): names in the order of their
+// readings. The server engine defines a collation of the same name, so one SQL text serves.
+void registerPinyinOrder(sqlite3 *db)
+{
+    auto order = std::make_unique<TPinyinOrder>();
+    const int rc = sqlite3_create_collation_v2(
+        db, "pinyin", SQLITE_UTF8, order.get(),
+        [](void *o, int na, const void *a, int nb, const void *b) {
+            return static_cast<TPinyinOrder *>(o)->compare(
+                std::string_view(static_cast<const char *>(a), size_t(na)),
+                std::string_view(static_cast<const char *>(b), size_t(nb)));
+        },
+        [](void *o) { delete static_cast<TPinyinOrder *>(o); });
+    if (rc != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), rc);
+    order.release(); // the connection owns it now
 }
 
 } // namespace
@@ -64,6 +85,13 @@ Database::Database(const QString &path, const QString &key, OpenMode mode) : m_p
     // Lower cost for large deletes (archive); the rows are encrypted anyway.
     sqlite3_exec(m_db, "PRAGMA secure_delete=OFF; PRAGMA cache_size=-32768;", nullptr, nullptr,
                  nullptr);
+    try {
+        registerPinyinOrder(m_db);
+    } catch (...) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw;
+    }
     static std::atomic<quint64> connections{0};
     m_id = ++connections;
     sqlite3_update_hook(m_db, &Database::rowChanged, this);

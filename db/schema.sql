@@ -299,8 +299,9 @@ CREATE INDEX ix_orderd_sjxh ON P_ORDERD(sjxh, lbmc);
 CREATE INDEX ix_orderd_pxxh ON P_ORDERD(pxxh, iid);
 CREATE INDEX ix_orderdbak_bhh ON P_ORDERDBAK(bhh, nf, yf);
 CREATE INDEX ix_orderdbak_sjxh ON P_ORDERDBAK(sjxh, lbmc);
-CREATE INDEX ix_orderdbak_hist ON P_ORDERDBAK(nf, rq, bhmc, cost);
-CREATE INDEX ix_orderdbak_month ON P_ORDERDBAK(nf, yf, bhmc, rq, cost);
+-- One index serves the history queries by fee month and by date within the year, and holds
+-- what their count and total read (every further index of the history makes archiving slower).
+CREATE INDEX ix_orderdbak_query ON P_ORDERDBAK(nf, yf, rq, bhmc, cost);
 CREATE INDEX ix_orderd_del_sjxh ON P_ORDERD_del(sjxh, lbmc);
 CREATE INDEX ix_hhb_hh ON hhb(hh);
 CREATE INDEX ix_hhb_hm ON hhb(hm);
@@ -312,4 +313,4 @@ CREATE INDEX ix_sjxhb ON sjxhb(lbmc);
 CREATE INDEX ix_zgxxb_py ON zgxxb(py);
 
 -- Raised with every schema change; db/schema_upgrade.cpp brings older databases up to it.
-PRAGMA user_version = 2;
+PRAGMA user_version = 3;

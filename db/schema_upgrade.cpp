@@ -11,8 +11,12 @@ namespace {
 
 // What each version adds, in order; step i brings version i + 1 to i + 2.
 const char *const kSteps[] = {
-    // 2: queries by fee month (year and month, optionally a name) read the index alone.
-    "CREATE INDEX IF NOT EXISTS ix_orderdbak_month ON P_ORDERDBAK(nf, yf, bhmc, rq, cost);",
+    // 2: queries by fee month read an index of their own (replaced by 3: nothing to build).
+    "",
+    // 3: one index serves the queries by month and by date; two wide ones made archiving slow.
+    "DROP INDEX IF EXISTS ix_orderdbak_hist;"
+    "DROP INDEX IF EXISTS ix_orderdbak_month;"
+    "CREATE INDEX IF NOT EXISTS ix_orderdbak_query ON P_ORDERDBAK(nf, yf, rq, bhmc, cost);",
 };
 static_assert(std::size(kSteps) == kSchemaVersion - 1);
 

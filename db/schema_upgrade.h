@@ -5,10 +5,10 @@ namespace db {
 class Database;
 
 // The schema version this program writes (PRAGMA user_version of a new database).
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 // Brings a database made by an earlier version of the program up to kSchemaVersion, in one
-// transaction: only indexes have been added since, so no data changes. Does nothing to a
+// transaction: only indexes have changed since, so no data changes. Does nothing to a
 // database that is already current (or newer). Throws DbError when it cannot write.
 void upgradeSchema(Database &db);
 

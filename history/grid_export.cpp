@@ -6,13 +6,15 @@
 #include "core/safe_file.h"
 #include "db/database.h"
 #include "db/query_model.h"
+#include "history/open_files.h"
 #include "history/xls_writer.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStorageInfo>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
@@ -207,6 +209,56 @@ bool writeXls(const QString &path, const QAbstractItemModel &model,
     return true;
 }
 
+namespace {
+
+// The library's errors in the clerk's words.
+QString xlsxReason(lxw_error e)
+{
+    switch (e) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return QStringLiteral("内存不足");
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+        return QStringLiteral("无法创建文件");
+    default:
+        return QStringLiteral("写入文件出错（错误代码 %1）").arg(int(e));
+    }
+}
+
+// The rows a sheet keeps in its temporary file until the workbook is finished.
+FILE *&rowFile(lxw_worksheet *sheet)
+{
+    return sheet->optimize_tmpfile;
+}
+
+// Everything the library opens for one workbook lives in a folder of its own beside the
+// target: whatever the library leaves open when it fails can be found there and closed.
+class TXlsxScratch {
+public:
+    explicit TXlsxScratch(const QFileInfo &target)
+        : m_dir(target.absoluteDir().filePath(
+              QStringLiteral(".%1.XXXXXX").arg(target.completeBaseName())))
+    {
+    }
+    ~TXlsxScratch()
+    {
+        if (m_dir.isValid() && !m_finished)
+            closeFilesOpenUnder(m_dir.path()); // then the folder goes, with what is in it
+    }
+    // The library finished the workbook and closed all it had opened.
+    void finished() { m_finished = true; }
+    bool isValid() const { return m_dir.isValid(); }
+    QString errorString() const { return m_dir.errorString(); }
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_finished = false;
+};
+
+} // namespace
+
 bool writeXlsx(const QString &path, const QAbstractItemModel &model,
                const QList<TExportColumn> &columns, int rowCount, TProgress *progress,
                QString *error)
@@ -215,24 +267,22 @@ bool writeXlsx(const QString &path, const QAbstractItemModel &model,
     if (!checkTarget(path, error))
         return false;
     const QFileInfo target(path);
-    // The workbook is written under a temporary name in the target's folder, then renamed.
-    QTemporaryFile temp(target.absoluteDir().filePath(
-        QStringLiteral(".%1.XXXXXX.tmp").arg(target.completeBaseName())));
-    if (!temp.open()) {
-        *error = writeFailed(path, temp.errorString());
+    // The workbook is written under a temporary name beside the target, then renamed.
+    TXlsxScratch scratch(target);
+    if (!scratch.isValid()) {
+        *error = writeFailed(path, scratch.errorString());
         return false;
     }
-    const QString tempPath = temp.fileName();
-    temp.close();
+    const QString tempPath = scratch.filePath(QStringLiteral("workbook.xlsx"));
     const QByteArray tempName = QFile::encodeName(tempPath);
-    QByteArray tmpDir = QFile::encodeName(target.absolutePath());
+    QByteArray tmpDir = QFile::encodeName(scratch.path());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE; // rows go to disk as written
     options.tmpdir = tmpDir.data();
     options.use_zip64 = LXW_TRUE;
     lxw_workbook *wb = workbook_new_opt(tempName.constData(), &options);
     if (!wb) {
-        *error = writeFailed(path, QStringLiteral("out of memory"));
+        *error = writeFailed(path, xlsxReason(LXW_ERROR_MEMORY_MALLOC_FAILED));
         return false;
     }
     lxw_format *text = workbook_add_format(wb);
@@ -282,10 +332,11 @@ bool writeXlsx(const QString &path, const QAbstractItemModel &model,
     QString rowsLost;
     qint64 rowBytes = 0;
     for (lxw_worksheet *sheet : sheets) {
-        FILE *f = sheet->optimize_tmpfile;
+        FILE *f = rowFile(sheet);
         errno = 0;
         if (f && rowsLost.isEmpty() && (std::fflush(f) != 0 || std::ferror(f) != 0))
-            rowsLost = QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
+            rowsLost = errno == ENOSPC || errno == EFBIG ? QStringLiteral("磁盘空间不足")
+                                                         : xlsxReason(LXW_ERROR_CREATING_TMPFILE);
         if (f)
             rowBytes += std::max(0L, std::ftell(f));
     }
@@ -296,6 +347,14 @@ bool writeXlsx(const QString &path, const QAbstractItemModel &model,
         disk.bytesAvailable() < 2 * rowBytes + (1 << 20))
         rowsLost = QStringLiteral("磁盘空间不足");
     if (cancelled || !rowsLost.isEmpty()) {
+        // The library frees the workbook without closing the sheets' row files: closed here,
+        // or their disk space stays taken until the program ends.
+        for (lxw_worksheet *sheet : sheets) {
+            if (FILE *&f = rowFile(sheet)) {
+                std::fclose(f);
+                f = nullptr;
+            }
+        }
         lxw_workbook_free(wb); // writes nothing
         if (progress)
             progress->end();
@@ -303,26 +362,29 @@ bool writeXlsx(const QString &path, const QAbstractItemModel &model,
             *error = writeFailed(path, rowsLost);
         return false;
     }
+    // On failure the library leaves some of its files open (the container, the sheet being
+    // packed, the rows not yet packed) without saying which: the scratch folder closes them.
     const lxw_error closed = workbook_close(wb);
     if (progress)
         progress->end();
     if (rc != LXW_NO_ERROR || closed != LXW_NO_ERROR) {
-        *error =
-            writeFailed(path, QString::fromUtf8(lxw_strerror(rc != LXW_NO_ERROR ? rc : closed)));
+        *error = writeFailed(path, xlsxReason(rc != LXW_NO_ERROR ? rc : closed));
         return false;
     }
+    scratch.finished();
     std::error_code ec;
     std::filesystem::rename(std::filesystem::path(tempPath.toStdU16String()),
                             std::filesystem::path(path.toStdU16String()), ec);
     if (ec) {
-        *error = writeFailed(path, QString::fromLocal8Bit(ec.message().c_str()));
+        *error = writeFailed(path, QStringLiteral("无法把临时文件改名为目标文件"));
         return false;
     }
     return true;
 }
 
 TExportResult ExportGridToExcel(const QAbstractItemModel &model,
-                                const QList<TExportColumn> &columns, TProgress *progress)
+                                const QList<TExportColumn> &columns, TProgress *progress,
+                                const QString &proposedName)
 {
     TUi &ui = TUi::get();
     const int rows = model.rowCount();
@@ -339,16 +401,24 @@ TExportResult ExportGridToExcel(const QAbstractItemModel &model,
     }
     const QString xlsFilter = QStringLiteral("Excel文件(*.xls)");
     const QString xlsxFilter = QStringLiteral("Excel 2007文件(*.xlsx)");
+    QString proposal;
+    if (!proposedName.isEmpty()) {
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty() || !QDir(folder).exists())
+            folder = QDir::homePath();
+        proposal = QDir(folder).filePath(proposedName);
+    }
     QString chosenFilter;
-    QString path = ui.saveFileNameAndFilter(
-        QStringLiteral("导出Excel"), QString(),
-        fits ? xlsFilter : xlsFilter + QStringLiteral(";;") + xlsxFilter, &chosenFilter);
+    // The chooser does not ask about an existing file: the question below does, once.
+    QString path =
+        ui.saveFileNameAndFilter(QStringLiteral("导出Excel"), proposal,
+                                 xlsFilter + QStringLiteral(";;") + xlsxFilter, &chosenFilter);
     if (path.isEmpty())
         return TExportResult::Stopped;
     // A typed ".xlsx" or ".xls" says which; a name without either follows the chosen filter.
-    const bool xlsx = !fits && (path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ||
-                                (chosenFilter == xlsxFilter &&
-                                 !path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)));
+    const bool xlsx =
+        path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ||
+        (chosenFilter == xlsxFilter && !path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive));
     if (xlsx && !path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         path += QStringLiteral(".xlsx");
     // The suffix rule compares the last four characters exactly: "a.XLS" becomes "a.XLS.xls".

@@ -26,18 +26,21 @@ inline constexpr int kXlsDataRows = 65535;
 
 // Writes what a grid shows, its given columns under their titles, every cell as text (the
 // model's display text; NULL and empty give an empty text cell), into a workbook the operator
-// chooses: asks before exporting a result that does not fit one .xls sheet (and then also
-// offers .xlsx, which holds every row), asks the file name, applies the ".xls" suffix rule,
-// asks before replacing a file, writes a temporary file beside the target and renames it into
-// place when complete, then opens it with the desktop's program (or says where it was saved).
-// All prompts go through TUi; progress may be null.
+// chooses: asks before exporting a result that does not fit one .xls sheet, asks the file name
+// (proposing proposedName, when given, in the documents folder) offering .xls and .xlsx
+// (which holds every row); a name ending in ".xlsx" in any letter case, or a name without
+// ".xls" under the .xlsx filter, gives an .xlsx, every other name follows the ".xls" suffix
+// rule. Asks once before replacing a file, writes a temporary file beside the target and
+// renames it into place when complete, then opens it with the desktop's program (or says
+// where it was saved). All prompts go through TUi; progress may be null.
 TExportResult ExportGridToExcel(const QAbstractItemModel &model,
-                                const QList<TExportColumn> &columns, TProgress *progress);
+                                const QList<TExportColumn> &columns, TProgress *progress,
+                                const QString &proposedName = QString());
 
 // Writers behind it, usable on their own. Each writes rows [0, rowCount) of columns into path
 // through a temporary file beside it; false with *error set when the file could not be written
-// (no file is left at path then, an existing one stays untouched). Cancelling through progress
-// returns false with an empty *error.
+// (no file is left at path then, an existing one stays untouched, and no file the writer
+// opened stays open). Cancelling through progress returns false with an empty *error.
 bool writeXls(const QString &path, const QAbstractItemModel &model,
               const QList<TExportColumn> &columns, int rowCount, TProgress *progress,
               QString *error);

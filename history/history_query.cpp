@@ -12,24 +12,33 @@
 
 namespace {
 
-QDateTime toDateTime(const QString &text)
+const QString kBadDate = QStringLiteral("日期格式不对！");
+
+// A date condition as typed; an empty text gives an invalid date-time (no condition).
+bool readDate(const QString &text, QDateTime *value)
 {
-    QDateTime value;
-    if (!datetext::parseDateTime(text, &value))
-        throw TUserError(QStringLiteral("'%1' is not a valid date and time").arg(text));
-    return value;
+    return text.isEmpty() || datetext::parseDateTime(text, value, QDate::currentDate().year(),
+                                                     datetext::DateSeparators::DashSlashDot);
 }
 
 } // namespace
+
+THistoryBadDate badDate(const THistoryConditions &c)
+{
+    QDateTime ignored;
+    if (!readDate(c.rq0, &ignored))
+        return THistoryBadDate::From;
+    if (!readDate(c.rq1, &ignored))
+        return THistoryBadDate::To;
+    return THistoryBadDate::None;
+}
 
 THistorySql historySql(const THistoryConditions &c)
 {
     // Converted first, so a bad date stops the query before any statement runs.
     QDateTime rq0, rq1;
-    if (!c.rq0.isEmpty())
-        rq0 = toDateTime(c.rq0);
-    if (!c.rq1.isEmpty())
-        rq1 = toDateTime(c.rq1);
+    if (!readDate(c.rq0, &rq0) || !readDate(c.rq1, &rq1))
+        throw TUserError(kBadDate);
 
     const TBoundSql name = entrylookup::prefixCondition(c.bhmc, {QStringLiteral("bhmc")});
     THistorySql out;
@@ -51,15 +60,42 @@ THistorySql historySql(const THistoryConditions &c)
         where += QStringLiteral(" and nf= :nf ");
         out.params.insert(QStringLiteral("nf"), c.nf);
     }
+    QString with;
     if (!c.yf.isEmpty()) {
         where += QStringLiteral(" and yf= :yf ");
         out.params.insert(QStringLiteral("yf"), c.yf);
+    } else if (!c.nf.isEmpty() && (rq0.isValid() || rq1.isValid())) {
+        // The index leads with year and month, then the date: the months of the year are
+        // found first, one index step each, so the date range is sought within each month
+        // instead of reading the whole year. A saved receipt always has its month.
+        with = QStringLiteral("with recursive m(yf) as (select min(yf) from P_ORDERDBAK where "
+                              "nf= :nf union all select (select min(yf) from P_ORDERDBAK where "
+                              "nf= :nf and yf>m.yf) from m where m.yf is not null) ");
+        where += QStringLiteral(" and yf in (select yf from m) ");
     }
-    out.rows = QStringLiteral("select * from P_ORDERDBAK") + where +
-               QStringLiteral(" order by nf,yf,bhmc ");
-    out.total = QStringLiteral("select sum(cost) as expr1001 from P_ORDERDBAK") + where;
-    out.count = QStringLiteral("select count(*) as expr1002 from P_ORDERDBAK") + where;
+    out.rows = with + QStringLiteral("select * from P_ORDERDBAK") + where +
+               QStringLiteral(" order by nf,yf,bhmc collate pinyin ");
+    out.total = with + QStringLiteral("select sum(cost) as expr1001 from P_ORDERDBAK") + where;
+    out.count = with + QStringLiteral("select count(*) as expr1002 from P_ORDERDBAK") + where;
     return out;
+}
+
+QString historyExportName(const THistoryConditions &c)
+{
+    const auto day = [](const QString &text) {
+        QDateTime value;
+        return readDate(text, &value) && value.isValid() ? datetext::dateText(value.date())
+                                                         : QString();
+    };
+    const QString from = day(c.rq0), to = day(c.rq1);
+    QString name = QStringLiteral("历史单据");
+    if (!from.isEmpty() && !to.isEmpty())
+        name += u'_' + from + u'_' + to;
+    else if (!from.isEmpty())
+        name += u'_' + from + QStringLiteral("起");
+    else if (!to.isEmpty())
+        name += u'_' + to + QStringLiteral("止");
+    return name + QStringLiteral(".xls");
 }
 
 QString THistoryTotals::countText() const
@@ -93,6 +129,10 @@ QList<TGridColumn> THistoryQuery::gridColumns()
 
 bool THistoryQuery::run(const THistoryConditions &c, THistoryTotals *totals)
 {
+    if (badDate(c) != THistoryBadDate::None) {
+        TUi::get().message(kBadDate);
+        return false;
+    }
     const THistorySql sql = historySql(c);
     TQueryModel &rows = *m_dm.qlshz;
     rows.open(sql.rows, sql.params);

@@ -27,10 +27,21 @@ struct THistorySql {
     QVariantMap params;
 };
 
+// A date condition the query cannot read: 日期从 or 到 (a date with "-", "/" or "." between
+// its parts, optionally with a time, as the entry page's date field takes it).
+enum class THistoryBadDate { None, From, To };
+THistoryBadDate badDate(const THistoryConditions &c);
+
 // Builds the statements; every typed text is a bound parameter, % and _ in the name match
 // themselves. An empty field adds no condition; an empty name matches every named receipt.
-// A date field that is no date throws TUserError "'<text>' is not a valid date and time".
+// Rows come in the order of fee year, month and name, names by pinyin. A date field that is
+// no date throws TUserError "日期格式不对！".
 THistorySql historySql(const THistoryConditions &c);
+
+// The file name the export proposes for a result of the conditions c:
+// "历史单据_<from>_<to>.xls" with the dates of 日期从 and 到 ("历史单据_<from>起.xls",
+// "历史单据_<to>止.xls" when only one is given, "历史单据.xls" without either).
+QString historyExportName(const THistoryConditions &c);
 
 struct THistoryTotals {
     qint64 count = 0;
@@ -48,8 +59,8 @@ public:
     static QList<TGridColumn> gridColumns();
 
     // "查询": opens the rows. Without a row says "没有您需要查询的数据！", closes the data set
-    // and returns false (totals untouched); otherwise fills totals and returns true. Bad dates
-    // throw before anything runs.
+    // and returns false (totals untouched); otherwise fills totals and returns true. A date
+    // field that is no date says "日期格式不对！" and returns false before anything runs.
     bool run(const THistoryConditions &c, THistoryTotals *totals);
     // "删除一张单据" for row of the data set: after the question, copies the receipt into
     // P_ORDERD_del and removes it from the history in one transaction, then reopens the rows

@@ -4,16 +4,23 @@
 // conversion of the same rows from CSV to .xls for comparison.
 //
 //   bench_history [--sizes 200000,1000000] [--runs N] [--work DIR] [--templates DIR]
+//   bench_history --floor FLOOR [--work DIR] [--runs N] [--rounds R] [--other-indexes SQL]
 //
 // --work keeps the generated databases there (reused when present); default: a temporary
 // folder. The query uses the page's defaults as of 2026-12-13 (the last 20 days, the year).
+// With --floor: "单据导出到历史表" in the main window, 10,000 current receipts into 200,000
+// archived on the floor's office with the program's indexes (and, with --other-indexes, with
+// those instead), beside the floor's archive of the same office, round by round (floor, then
+// program; N repetitions each).
 
+#include "bench_office.h"
 #include "core/TGlobal.h"
 #include "core/TUi.h"
 #include "db/TDemoDM.h"
 #include "db/create_database.h"
 #include "db/database.h"
 #include "db/db_config.h"
+#include "db/schema_sql.h"
 #include "db/widgets/TDBGrid.h"
 #include "history/grid_export.h"
 #include "history/history_query.h"
@@ -46,9 +53,11 @@ class BenchUi : public TUi {
 public:
     QString pdfPath;
     QString saveName;
+    QString expected; // a message that is part of what is measured
     void message(const QString &text) override
     {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        if (text != expected)
+            std::fprintf(stderr, "message: %s\n", qPrintable(text));
     }
     bool question(const QString &) override { return true; }
     void error(const QString &text) override
@@ -155,6 +164,111 @@ QString ensureDatabase(const QString &dir, int size)
     return folder;
 }
 
+// The floor's office as the program keeps it: the history table's indexes are the given
+// ones (by default the program's, from its schema) instead of the floor's.
+QString programArchiveOffice(const QString &office, const QString &file, QString indexes)
+{
+    if (indexes.isEmpty()) {
+        for (const QString &line : QString::fromUtf8(db::kSchemaSql).split(u'\n')) {
+            if (line.startsWith(QLatin1String("CREATE INDEX")) &&
+                line.contains(QLatin1String(" ON P_ORDERDBAK(")))
+                indexes += line + u'\n';
+        }
+    }
+    QFile::remove(file);
+    QFile::copy(office, file);
+    db::Database d(file, db::databasePassword());
+    QStringList drop;
+    {
+        db::Statement st(d, QStringLiteral("select name from sqlite_master where type='index' "
+                                           "and tbl_name='P_ORDERDBAK' and sql is not null"));
+        while (st.next())
+            drop << st.text(QStringLiteral("name"));
+    }
+    for (const QString &name : drop)
+        d.execScript(QStringLiteral("DROP INDEX ") + name);
+    d.execScript(indexes);
+    d.execScript(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_orderd_pxxh ON P_ORDERD(pxxh, iid)"));
+    d.execScript(QStringLiteral("PRAGMA user_version = %1").arg(db::kSchemaVersion));
+    d.exec(QStringLiteral("update zgxxb set mm= :mm where py='001'"),
+           {{QStringLiteral("mm"), db::hashPassword(QStringLiteral("1"))}});
+    return file;
+}
+
+QString historyIndexes(const QString &file)
+{
+    db::Database d(file, db::databasePassword());
+    db::Statement st(d, QStringLiteral("select sql from sqlite_master where type='index' and "
+                                       "tbl_name='P_ORDERDBAK'"));
+    QString out;
+    while (st.next())
+        out += QStringLiteral("\n    ") + st.text(QStringLiteral("sql"));
+    return out;
+}
+
+// "单据导出到历史表" as the clerk waits for it, the median of reps after one warm-up: the move,
+// the list read again and repainted.
+double programArchive(const QString &base, const QString &dir, int reps)
+{
+    bench::Figure program;
+    for (int r = 0; r < reps + 1; ++r) {
+        const QString folder = QDir(dir).filePath(QStringLiteral("archive-program"));
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        QFile::copy(base, db::databasePath(folder));
+        bench::Window w(folder);
+        QElapsedTimer t;
+        t.start();
+        w.list->SpeedButton20Click();
+        bench::settle();
+        if (r > 0)
+            program.add(t.nsecsElapsed());
+        if (w.list->model()->rowCount() != 0)
+            throw std::runtime_error("the archive left receipts in the list");
+    }
+    return program.median();
+}
+
+// Round by round: the floor's archive, then the program's with its own indexes and, when
+// given, with other history indexes (an earlier version's) on the same office.
+void archiveBesideFloor(BenchUi &ui, const QString &floor, const QString &dir, int reps, int rounds,
+                        const QString &otherIndexes)
+{
+    const QString office = bench::floorOffice(floor, dir, 10000);
+    const QString own =
+        programArchiveOffice(office, QDir(dir).filePath(QStringLiteral("archive-own.db")), {});
+    const QString other =
+        otherIndexes.isEmpty()
+            ? QString()
+            : programArchiveOffice(office, QDir(dir).filePath(QStringLiteral("archive-other.db")),
+                                   otherIndexes);
+    std::printf("archive of 10,000 current receipts into 200,000 archived\n  the program's "
+                "history indexes:%s\n",
+                qPrintable(historyIndexes(own)));
+    if (!other.isEmpty())
+        std::printf("  other history indexes:%s\n", qPrintable(historyIndexes(other)));
+    bench::Comparison withOwn{QStringLiteral("单据导出到历史表, the program's indexes")};
+    bench::Comparison withOther{QStringLiteral("单据导出到历史表, the other indexes")};
+    bench::Figure gauge;
+    ui.expected = QStringLiteral("单据导出到历史表成功！");
+    for (int round = 0; round < rounds; ++round) {
+        const QMap<QString, double> fl =
+            bench::runFloor(floor, office, QStringLiteral("open,archive"), reps);
+        const double floorArchive = fl.value(QStringLiteral("5 archive TOTAL (10,000 rows)"));
+        gauge.addUs(fl.value(QStringLiteral("6 open+key+first statement")));
+        withOwn.round(programArchive(own, dir, reps), floorArchive);
+        if (!other.isEmpty())
+            withOther.round(programArchive(other, dir, reps), floorArchive);
+    }
+    ui.expected.clear();
+    withOwn.print();
+    if (!other.isEmpty())
+        withOther.print();
+    bench::out() << "speed gauge: the floor's open (key derivation) " << gauge.median() / 1000.0
+                 << " ms" << Qt::endl;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -171,6 +285,13 @@ int main(int argc, char **argv)
                   QStringLiteral("30")});
     cl.addOption(
         {QStringLiteral("work"), QStringLiteral("keep databases here"), QStringLiteral("dir")});
+    cl.addOption({QStringLiteral("floor"), QStringLiteral("the floor program: archive beside it"),
+                  QStringLiteral("file")});
+    cl.addOption({QStringLiteral("rounds"), QStringLiteral("archive rounds"), QStringLiteral("n"),
+                  QStringLiteral("3")});
+    cl.addOption({QStringLiteral("other-indexes"),
+                  QStringLiteral("history indexes to archive with besides the program's"),
+                  QStringLiteral("sql")});
     cl.addOption(
         {QStringLiteral("templates"), QStringLiteral("template folder"), QStringLiteral("dir"),
          QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/report"))});
@@ -182,6 +303,18 @@ int main(int argc, char **argv)
     BenchUi ui;
     TUi::install(&ui);
     std::printf("history benchmark (%s)\n", qPrintable(QSysInfo::prettyProductName()));
+    if (cl.isSet(QStringLiteral("floor"))) {
+        try {
+            archiveBesideFloor(ui, QFileInfo(cl.value(QStringLiteral("floor"))).absoluteFilePath(),
+                               work, cl.isSet(QStringLiteral("runs")) ? runs : 5,
+                               std::max(1, cl.value(QStringLiteral("rounds")).toInt()),
+                               cl.value(QStringLiteral("other-indexes")));
+        } catch (const std::exception &e) {
+            std::printf("failed: %s\n", e.what());
+            return 2;
+        }
+        return 0;
+    }
 
     QString lastFolder;
     for (const QString &s : cl.value(QStringLiteral("sizes")).split(u',')) {

@@ -40,7 +40,9 @@ QString TWidgetUi::saveFileName(const QString &caption, const QString &dir, cons
 QString TWidgetUi::saveFileNameAndFilter(const QString &caption, const QString &dir,
                                          const QString &filter, QString *selectedFilter)
 {
-    return QFileDialog::getSaveFileName(dialogParent(), caption, dir, filter, selectedFilter);
+    // The caller asks before it replaces a file, in its own words: one question, not two.
+    return QFileDialog::getSaveFileName(dialogParent(), caption, dir, filter, selectedFilter,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 QString TWidgetUi::folder(const QString &caption, const QString &dir)

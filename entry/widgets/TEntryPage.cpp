@@ -49,12 +49,6 @@ TEntryPage::TEntryPage(QWidget *parent) : QWidget(parent)
     Edit1 = edit("Edit1");
     BitBtn1 = named(new QPushButton(QStringLiteral(">>>"), g), "BitBtn1");
     BitBtn1->setFixedWidth(36);
-    {
-        // Its room stays reserved while it is hidden, so showing it shifts nothing in the row.
-        QSizePolicy keep = BitBtn1->sizePolicy();
-        keep.setRetainSizeWhenHidden(true);
-        BitBtn1->setSizePolicy(keep);
-    }
     BitBtn1->setVisible(false);
     Edit3 = edit("Edit3");
     Edit3->setReadOnly(true);

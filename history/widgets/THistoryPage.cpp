@@ -123,6 +123,8 @@ THistoryPage::THistoryPage(QWidget *parent) : QWidget(parent)
     connect(SpeedButton29, &QPushButton::clicked, this, &THistoryPage::SpeedButton29Click);
 }
 
+THistoryPage::~THistoryPage() = default;
+
 void THistoryPage::bind(TGlobal &settings, TDemoDM &dm, std::function<QString()> unitText)
 {
     m_settings = &settings;
@@ -180,10 +182,20 @@ int THistoryPage::currentRow() const
 
 void THistoryPage::SpeedButton21Click()
 {
+    const THistoryConditions c = conditions();
     THistoryTotals totals;
-    if (THistoryQuery(*m_dm).run(conditions(), &totals)) {
+    if (THistoryQuery(*m_dm).run(c, &totals)) {
+        m_shown = std::make_unique<THistoryConditions>(c);
         showTotals(totals);
         DBGrid5->selectRow(0);
+        return;
+    }
+    // The date that could not be read gets the focus, ready to be typed again.
+    const THistoryBadDate bad = badDate(c);
+    if (bad != THistoryBadDate::None) {
+        QLineEdit *field = bad == THistoryBadDate::From ? Edit17 : Edit18;
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
     }
 }
 
@@ -209,5 +221,6 @@ void THistoryPage::SpeedButton29Click()
     if (!m_dm->qlshz->isActive() || m_dm->qlshz->rowCount() == 0)
         return;
     TProgressDialog progress(this);
-    ExportGridToExcel(DBGrid5, &progress);
+    ExportGridToExcel(DBGrid5, &progress,
+                      historyExportName(m_shown ? *m_shown : THistoryConditions{}));
 }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QGroupBox;
@@ -23,6 +24,7 @@ class THistoryPage : public QWidget {
     Q_OBJECT
 public:
     explicit THistoryPage(QWidget *parent = nullptr);
+    ~THistoryPage() override;
 
     // Connects the page to the data module: the grid shows the history data set qlshz.
     // unitText gives the entry page's unit field, printed as the tier units of a batch.
@@ -68,4 +70,6 @@ private:
     TDateTextProxy *m_gridModel = nullptr;
     TDateFieldPicker *m_picker17 = nullptr;
     TDateFieldPicker *m_picker18 = nullptr;
+    // The conditions of the rows shown: the export names its file after them.
+    std::unique_ptr<THistoryConditions> m_shown;
 };

@@ -5,7 +5,7 @@
 #include <QHeaderView>
 #include <QTableView>
 
-TExportResult ExportGridToExcel(QTableView *grid, TProgress *progress)
+TExportResult ExportGridToExcel(QTableView *grid, TProgress *progress, const QString &proposedName)
 {
     const QAbstractItemModel *model = grid->model();
     if (!model)
@@ -25,5 +25,5 @@ TExportResult ExportGridToExcel(QTableView *grid, TProgress *progress)
         columns << TExportColumn{c, model->headerData(c, Qt::Horizontal).toString(),
                                  grid->columnWidth(c), dates && dates->isDateColumn(c)};
     }
-    return ExportGridToExcel(*model, columns, progress);
+    return ExportGridToExcel(*model, columns, progress, proposedName);
 }

@@ -15,6 +15,8 @@ private slots:
     void general();
     void generalRoundTrips_data();
     void generalRoundTrips();
+    void acceptedTextsReadBack_data();
+    void acceptedTextsReadBack();
     void r2_data();
     void r2();
     void fixed2_data();
@@ -76,9 +78,10 @@ void TestNumberText::parse_data()
     QTest::newRow("1e300") << QStringLiteral("1e300") << false << 0.0;
     QTest::newRow("huge exponent") << QStringLiteral("1e99999999999999999999") << false << 0.0;
     QTest::newRow("largest amount")
-        << QStringLiteral("922337203685477.5") << true << 922337203685477.5;
+        << QStringLiteral("922337203685477") << true << 922337203685477.0;
     QTest::newRow("largest negative amount")
-        << QStringLiteral("-922337203685477.5") << true << -922337203685477.5;
+        << QStringLiteral("-922337203685477") << true << -922337203685477.0;
+    QTest::newRow("half above the largest") << QStringLiteral("922337203685477.5") << false << 0.0;
     QTest::newRow("just beyond an amount") << QStringLiteral("922337203685478") << false << 0.0;
     QTest::newRow("beyond, negative") << QStringLiteral("-1e15") << false << 0.0;
 }
@@ -182,6 +185,37 @@ void TestNumberText::generalRoundTrips()
     double back = 0;
     QVERIFY(numtext::parse(numtext::general(value), &back));
     QCOMPARE(back, value);
+}
+
+// A value a field accepts must be accepted again from every text written for it: the shown
+// and exported general form, the "0.00" form and the stored amount (four decimals).
+void TestNumberText::acceptedTextsReadBack_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("largest amount") << QStringLiteral("922337203685477") << true;
+    QTest::newRow("largest, negative") << QStringLiteral("-922337203685477") << true;
+    QTest::newRow("half above the largest") << QStringLiteral("922337203685477.5") << false;
+    QTest::newRow("just below the largest") << QStringLiteral("922337203685476.9") << true;
+    QTest::newRow("fifteen nines") << QStringLiteral("999999999999999") << false;
+    QTest::newRow("tiny") << QStringLiteral("0.000001234567890123456") << true;
+    QTest::newRow("money") << QStringLiteral("-1234.565") << true;
+}
+
+void TestNumberText::acceptedTextsReadBack()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    double value = 0;
+    QCOMPARE(numtext::parse(typed, &value), accepted);
+    if (!accepted)
+        return;
+    const double stored = std::round(value * 10000) / 10000;
+    for (const QString &written :
+         {numtext::general(value), numtext::fixed2(value), numtext::general(stored)}) {
+        double back = 0;
+        QVERIFY2(numtext::parse(written, &back), qPrintable(written));
+    }
 }
 
 void TestNumberText::r2_data()

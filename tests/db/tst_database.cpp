@@ -41,10 +41,12 @@ private slots:
     void fileIsEncrypted();
     void schema_data();
     void schema();
+    void upgradeFromThePreviousVersion_data();
     void upgradeFromThePreviousVersion();
     void seedRows();
     void copyBetweenReceiptTablesKeepsEveryColumn();
     void textEqualityIgnoresCase();
+    void namesOrderByPinyin();
     void deletedCounterIsNeverReused();
     void openFailures_data();
     void openFailures();
@@ -103,37 +105,49 @@ void TestDatabase::schema()
     QVERIFY(d->scalar(QStringLiteral("PRAGMA user_version")).toInt() >= 1);
 }
 
-// A database of the previous version (no month index) gets it once, in one step; a current
-// one is left alone; the month query then reads the index instead of the table.
+// Databases made by earlier versions (1: an index by date, 2: and one by month) end with the
+// one index of the history queries, in one step; a current one is left alone.
+void TestDatabase::upgradeFromThePreviousVersion_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("indexes"); // what that version made
+    const QString byDate =
+        QStringLiteral("CREATE INDEX ix_orderdbak_hist ON P_ORDERDBAK(nf, rq, bhmc, cost);");
+    QTest::newRow("version 1") << 1 << byDate;
+    QTest::newRow("version 2") << 2
+                               << byDate + QStringLiteral(" CREATE INDEX ix_orderdbak_month ON "
+                                                          "P_ORDERDBAK(nf, yf, bhmc, rq, cost);");
+}
+
 void TestDatabase::upgradeFromThePreviousVersion()
 {
+    QFETCH(int, from);
+    QFETCH(QString, indexes);
     TestProgramDir dir;
     auto d = dir.open();
-    const auto hasIndex = [&d] {
-        return d->scalar(QStringLiteral("select count(*) from sqlite_master where "
-                                        "name='ix_orderdbak_month'"))
-                   .toInt() == 1;
+    const auto history = [&d] {
+        QStringList names;
+        Statement st(*d, QStringLiteral("select name from sqlite_master where type='index' and "
+                                        "tbl_name='P_ORDERDBAK' order by name"));
+        while (st.next())
+            names << st.text(QStringLiteral("name"));
+        return names;
     };
     QCOMPARE(db::schemaVersion(*d), db::kSchemaVersion);
-    QVERIFY(hasIndex());
-    d->execScript(QStringLiteral("DROP INDEX ix_orderdbak_month; PRAGMA user_version = 1;"));
+    const QStringList current = history();
+    QCOMPARE(current,
+             (QStringList{QStringLiteral("ix_orderdbak_bhh"), QStringLiteral("ix_orderdbak_query"),
+                          QStringLiteral("ix_orderdbak_sjxh")}));
+    d->execScript(QStringLiteral("DROP INDEX ix_orderdbak_query; ") + indexes +
+                  QStringLiteral(" PRAGMA user_version = %1;").arg(from));
     db::upgradeSchema(*d);
     QCOMPARE(db::schemaVersion(*d), db::kSchemaVersion);
-    QVERIFY(hasIndex());
+    QCOMPARE(history(), current);
     QVERIFY(!d->inTransaction());
     // Again: nothing to do, nothing changes (a dropped index stays dropped at this version).
-    d->execScript(QStringLiteral("DROP INDEX ix_orderdbak_month"));
+    d->execScript(QStringLiteral("DROP INDEX ix_orderdbak_query"));
     db::upgradeSchema(*d);
-    QVERIFY(!hasIndex());
-    d->execScript(QStringLiteral("PRAGMA user_version = 1"));
-    db::upgradeSchema(*d);
-    QVERIFY(hasIndex());
-    QString plan;
-    Statement st(*d, QStringLiteral("EXPLAIN QUERY PLAN select count(*) from P_ORDERDBAK where "
-                                    "bhmc like '%' and nf='2025' and yf='06'"));
-    while (st.next())
-        plan += st.value(3).toString();
-    QVERIFY2(plan.contains(QLatin1String("COVERING INDEX ix_orderdbak_month")), qPrintable(plan));
+    QVERIFY(!history().contains(QStringLiteral("ix_orderdbak_query")));
 }
 
 void TestDatabase::seedRows()
@@ -207,6 +221,24 @@ void TestDatabase::textEqualityIgnoresCase()
     QCOMPARE(count(QStringLiteral("hh = :v"), QStringLiteral("abc1")), 1);
     QCOMPARE(count(QStringLiteral("hmpy like :v"), QStringLiteral("z%")), 1);
     QCOMPARE(count(QStringLiteral("hh = :v"), QStringLiteral("abc2")), 0);
+}
+
+// Every connection knows the collation "pinyin": Chinese names in the order of their
+// readings, as an office sorts them (not by character code).
+void TestDatabase::namesOrderByPinyin()
+{
+    TestProgramDir dir;
+    auto d = dir.open();
+    QStringList order;
+    Statement st(*d, QStringLiteral("select column1 from (values ('张三'), ('李四'), ('小张'), "
+                                    "('王五'), ('阿明'), ('A1'), ('张三')) "
+                                    "order by column1 collate pinyin"));
+    while (st.next())
+        order << st.value(0).toString();
+    QCOMPARE(order,
+             (QStringList{QStringLiteral("阿明"), QStringLiteral("李四"), QStringLiteral("王五"),
+                          QStringLiteral("小张"), QStringLiteral("张三"), QStringLiteral("张三"),
+                          QStringLiteral("A1")}));
 }
 
 void TestDatabase::deletedCounterIsNeverReused()

@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -137,6 +138,11 @@ private slots:
     void batchCancelKeepsStaging();
     void pageStatusBar();
     void pageEnterRunsQuery();
+    void pageDateFields();
+    void exportName_data();
+    void exportName();
+    void plans_data();
+    void plans();
 };
 
 void TestHistoryQuery::conditions_data()
@@ -144,10 +150,11 @@ void TestHistoryQuery::conditions_data()
     QTest::addColumn<THistoryConditions>("c");
     QTest::addColumn<QStringList>("serials");
     QTest::addColumn<QString>("total");
-    // Order: nf, yf, bhmc (NOCASE, so Latin before Chinese by code).
+    // Order: nf, yf, bhmc by pinyin (digits and Latin first; 王五, 小张, 张三: wang, xiao,
+    // zhang).
     QTest::newRow("everything") << where() << QStringList{"00000008", "00000009", "00000004",
-                                                          "00000006", "00000007", "00000002",
-                                                          "00000001", "00000003", "00000005"}
+                                                          "00000006", "00000007", "00000005",
+                                                          "00000002", "00000001", "00000003"}
                                 << "192.75";
     QTest::newRow("张 finds 张三 and 张三丰, not 小张")
         << where("张") << QStringList{"00000001", "00000003"} << "120.25";
@@ -160,7 +167,15 @@ void TestHistoryQuery::conditions_data()
     QTest::newRow("到 includes that day's midnight only")
         << where("", "2024-03-10", "2024-03-10") << QStringList{"00000004", "00000003"} << "27.25";
     QTest::newRow("到 with a time") << where("", "2024-3-10", "2024-03-10 9:30")
-                                    << QStringList{"00000004", "00000003", "00000005"} << "28.25";
+                                    << QStringList{"00000004", "00000005", "00000003"} << "28.25";
+    QTest::newRow("dates with slashes")
+        << where("", "2024/3/10", "2024/03/10") << QStringList{"00000004", "00000003"} << "27.25";
+    QTest::newRow("dates with points")
+        << where("", "2024.03.10", "2024.3.10 9:30")
+        << QStringList{"00000004", "00000005", "00000003"} << "28.25";
+    QTest::newRow("dates within a year")
+        << where("", "2024-03-05", "2024-03-10", "2024")
+        << QStringList{"00000004", "00000002", "00000001", "00000003"} << "177.75";
     QTest::newRow("year and serial")
         << where("", "", "", "2023", "", "00000009") << QStringList{"00000009"} << "5";
     QTest::newRow("quote in the name is text") << where("张' or 1=1 --") << QStringList{} << "";
@@ -191,30 +206,27 @@ void TestHistoryQuery::conditions()
 void TestHistoryQuery::badDates_data()
 {
     QTest::addColumn<THistoryConditions>("c");
-    QTest::addColumn<QString>("error");
-    QTest::newRow("month 13, day 45")
-        << where("", "2024-13-45") << "'2024-13-45' is not a valid date and time";
-    QTest::newRow("free text in 到")
-        << where("", "2024-01-01", "昨天") << "'昨天' is not a valid date and time";
-    QTest::newRow("30 February") << where("", "", "2024-02-30")
-                                 << "'2024-02-30' is not a valid date and time";
+    QTest::newRow("month 13, day 45") << where("", "2024-13-45");
+    QTest::newRow("free text in 到") << where("", "2024-01-01", "昨天");
+    QTest::newRow("30 February") << where("", "", "2024-02-30");
+    QTest::newRow("letters") << where("", "abc");
+    QTest::newRow("mixed separators") << where("", "2024/03-10");
 }
 
+// A date the query cannot read is the program's own message, and no query runs.
 void TestHistoryQuery::badDates()
 {
     QFETCH(THistoryConditions, c);
-    QFETCH(QString, error);
     Office o(*m_template);
     QVERIFY(THistoryQuery(o.dm).run(where("张"), nullptr));
-    try {
-        THistoryQuery(o.dm).run(c, nullptr);
-        QFAIL("no error");
-    } catch (const TUserError &e) {
-        QCOMPARE(e.message(), error);
-    }
-    // No query ran: the earlier result is still shown.
+    THistoryTotals t;
+    t.count = -1;
+    QVERIFY(!THistoryQuery(o.dm).run(c, &t));
+    QCOMPARE(o.ui.messages, QStringList{"日期格式不对！"});
+    QCOMPARE(o.ui.errors, QStringList{});
+    QCOMPARE(t.count, -1);
+    // The earlier result is still shown.
     QCOMPARE(o.shown(), (QStringList{"00000001", "00000003"}));
-    QCOMPARE(o.ui.messages, QStringList{});
 }
 
 void TestHistoryQuery::noMatch()
@@ -380,6 +392,101 @@ void TestHistoryQuery::pageEnterRunsQuery()
     QTest::keyClicks(page.cbbyf->lineEdit(), "1");
     QTest::keyClick(page.cbbyf->lineEdit(), Qt::Key_Return);
     QCOMPARE(o.ui.messages, QStringList{"没有您需要查询的数据！"});
+}
+
+// The date fields: their ">>>" buttons move nothing when they show; dates typed with "/" or
+// "." query; a text that is no date is said so, with the focus on it; the export proposes a
+// name after the dates of the result shown.
+void TestHistoryQuery::pageDateFields()
+{
+    Office o(*m_template);
+    THistoryPage page;
+    page.bind(o.settings, o.dm, [] { return QStringLiteral("kWh"); });
+    page.resize(900, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    page.Edit15->setFocus();
+    QApplication::processEvents();
+    QVERIFY(!page.BitBtn7->isVisible());
+    const QRect from = page.Edit17->geometry();
+    const QRect to = page.Edit18->geometry();
+    const QRect query = page.SpeedButton21->geometry();
+    page.Edit17->setFocus();
+    QApplication::processEvents();
+    QVERIFY(page.BitBtn7->isVisible());
+    QCOMPARE(page.Edit17->geometry(), from);
+    QCOMPARE(page.Edit18->geometry(), to);
+    QCOMPARE(page.SpeedButton21->geometry(), query);
+
+    page.Edit17->setText(QStringLiteral("2024/03/10"));
+    page.Edit18->setText(QStringLiteral("2024.3.10"));
+    page.Edit23->clear();
+    page.SpeedButton21->click();
+    QCOMPARE(o.shown(), (QStringList{"00000004", "00000003"}));
+    page.Edit15->setFocus();
+    page.Edit18->setText(QStringLiteral("abc"));
+    page.SpeedButton21->click();
+    QCOMPARE(o.ui.messages, QStringList{"日期格式不对！"});
+    QCOMPARE(QApplication::focusWidget(), page.Edit18);
+    QCOMPARE(o.shown(), (QStringList{"00000004", "00000003"}));
+
+    // Proposed from the query that gave the rows, not from the field typed since.
+    page.SpeedButton29->click();
+    QCOMPARE(o.ui.proposals.size(), 1);
+    QCOMPARE(QFileInfo(o.ui.proposals.at(0)).fileName(), "历史单据_2024-03-10_2024-03-10.xls");
+}
+
+void TestHistoryQuery::exportName_data()
+{
+    QTest::addColumn<THistoryConditions>("c");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("both dates") << where("", "2026-11-4", "2026/11/24")
+                                << "历史单据_2026-11-04_2026-11-24.xls";
+    QTest::newRow("times left out") << where("", "2026-11-04 9:30", "2026-11-24 18:00:00")
+                                    << "历史单据_2026-11-04_2026-11-24.xls";
+    QTest::newRow("from only") << where("", "2026-11-04") << "历史单据_2026-11-04起.xls";
+    QTest::newRow("to only") << where("", "", "2026-11-24") << "历史单据_2026-11-24止.xls";
+    QTest::newRow("no dates") << where("张", "", "", "2026") << "历史单据.xls";
+}
+
+void TestHistoryQuery::exportName()
+{
+    QFETCH(THistoryConditions, c);
+    QFETCH(QString, name);
+    QCOMPARE(historyExportName(c), name);
+}
+
+void TestHistoryQuery::plans_data()
+{
+    QTest::addColumn<THistoryConditions>("c");
+    QTest::addColumn<QString>("search");
+    QTest::newRow("page defaults: dates and year")
+        << where("", "2024-03-01", "2024-03-20", "2024")
+        << "COVERING INDEX ix_orderdbak_query (nf=? AND yf=? AND rq>? AND rq<?)";
+    QTest::newRow("a fee month") << where("", "", "", "2024", "03")
+                                 << "COVERING INDEX ix_orderdbak_query (nf=? AND yf=?)";
+    QTest::newRow("a name and a month")
+        << where("张", "", "", "2024", "03") << "COVERING INDEX ix_orderdbak_query (nf=? AND yf=?)";
+}
+
+// The count and total of the usual queries seek in the one history index and read nothing
+// else; the rows come in pinyin order all the same.
+void TestHistoryQuery::plans()
+{
+    QFETCH(THistoryConditions, c);
+    QFETCH(QString, search);
+    Office o(*m_template);
+    const THistorySql sql = historySql(c);
+    for (const QString &statement : {sql.count, sql.total}) {
+        db::Statement plan(o.db(), QStringLiteral("explain query plan ") + statement);
+        for (auto it = sql.params.begin(); it != sql.params.end(); ++it)
+            plan.bind(it.key(), it.value());
+        QString text;
+        while (plan.next())
+            text += plan.value(3).toString() + u'\n';
+        QVERIFY2(text.contains(search), qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("SCAN TABLE P_ORDERDBAK")), qPrintable(text));
+    }
 }
 
 QTEST_MAIN(TestHistoryQuery)

@@ -20,8 +20,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <fcntl.h>
 #include <freexl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,6 +72,34 @@ Table readFreexl(const QString &path, QString *error)
     return out;
 }
 
+// Runs a Python script on path with Debian's Python (another python3 may come first on
+// PATH): its output, or nothing with *error set to what it said.
+QByteArray runPython(const char *script, const QString &path, QString *error)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    if (!p.waitForFinished(300000) || p.exitCode() != 0) {
+        const QString said = QString::fromUtf8(p.readAllStandardError());
+        *error = said.isEmpty() ? QStringLiteral("python3 failed") : said;
+        return {};
+    }
+    return p.readAllStandardOutput();
+}
+
+// Rows of texts from a JSON array of arrays.
+Table jsonTable(const QJsonArray &rows)
+{
+    Table out;
+    for (const QJsonValue &row : rows) {
+        QStringList cells;
+        for (const QJsonValue &c : row.toArray())
+            cells << c.toString();
+        out << cells;
+    }
+    return out;
+}
+
 // Every cell of every sheet through xlrd: [[sheet name, rows...], ...], and for each cell
 // whether its format is the text format "@".
 struct XlrdBook {
@@ -99,23 +129,14 @@ for r in range(sh.nrows):
     rows.append(row)
 json.dump({"sheets": book.sheet_names(), "rows": rows, "allText": all_text}, sys.stdout)
 )PY";
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"), QString::fromUtf8(script), path});
     XlrdBook out;
-    if (!p.waitForFinished(300000) || p.exitCode() != 0) {
-        *error = QString::fromUtf8(p.readAllStandardError());
+    const QByteArray json = runPython(script, path, error);
+    if (!error->isEmpty())
         return out;
-    }
-    const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    const QJsonObject o = QJsonDocument::fromJson(json).object();
     for (const QJsonValue &s : o.value(QStringLiteral("sheets")).toArray())
         out.sheetNames << s.toString();
-    for (const QJsonValue &row : o.value(QStringLiteral("rows")).toArray()) {
-        QStringList cells;
-        for (const QJsonValue &c : row.toArray())
-            cells << c.toString();
-        out.cells << cells;
-    }
+    out.cells = jsonTable(o.value(QStringLiteral("rows")).toArray());
     out.allText = o.value(QStringLiteral("allText")).toBool();
     return out;
 }
@@ -173,6 +194,51 @@ print(first)
     return lines.value(0).toLongLong();
 }
 
+// Every cell of the first sheet of an .xlsx as text, through Python's zipfile and XML parser
+// (inline and shared strings, blanks as empty texts).
+Table readXlsx(const QString &path, QString *error)
+{
+    static const char *script = R"PY(
+import json, re, sys, zipfile
+import xml.etree.ElementTree as ET
+ns = {"m": "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}
+z = zipfile.ZipFile(sys.argv[1])
+shared = []
+if "xl/sharedStrings.xml" in z.namelist():
+    for si in ET.fromstring(z.read("xl/sharedStrings.xml")).findall("m:si", ns):
+        shared.append("".join(t.text or "" for t in si.iter("{%s}t" % ns["m"])))
+sheet = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
+rows = []
+for row in sheet.find("m:sheetData", ns).findall("m:row", ns):
+    cells = {}
+    for c in row.findall("m:c", ns):
+        col = 0
+        for ch in re.match(r"[A-Z]+", c.get("r")).group(0):
+            col = col * 26 + ord(ch) - 64
+        kind = c.get("t")
+        if kind == "inlineStr":
+            value = "".join(t.text or "" for t in c.iter("{%s}t" % ns["m"]))
+        elif kind == "s":
+            value = shared[int(c.find("m:v", ns).text)]
+        elif c.find("m:v", ns) is None:
+            value = ""
+        else:
+            print("non-text cell", c.get("r"), file=sys.stderr); sys.exit(2)
+        cells[col - 1] = value
+    rows.append([cells.get(i, "") for i in range(max(cells) + 1 if cells else 0)])
+json.dump(rows, sys.stdout)
+)PY";
+    const QByteArray json = runPython(script, path, error);
+    return error->isEmpty() ? jsonTable(QJsonDocument::fromJson(json).array()) : Table{};
+}
+
+// The first sheet of a workbook the program wrote, by its suffix.
+Table readBook(const QString &path, QString *error)
+{
+    return path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ? readXlsx(path, error)
+                                                                      : readFreexl(path, error);
+}
+
 QStringList filesIn(const QString &dir)
 {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -200,7 +266,8 @@ private slots:
     void cancelLeavesNoFile();
     void fullDisk_data();
     void fullDisk();
-    void xlsxWithoutRoomToFinish();
+    void xlsxLeavesNothingOpen_data();
+    void xlsxLeavesNothingOpen();
     void hiddenColumnsLeaveNoGap();
 };
 
@@ -314,8 +381,12 @@ void TestXlsExport::dialogFlow_data()
                                << "report.xls";
     QTest::newRow("upper-case suffix is not .xls") << "report.XLS"
                                                    << "report.XLS.xls";
-    QTest::newRow(".xlsx name when every row fits") << "report.xlsx"
-                                                    << "report.xlsx.xls";
+    QTest::newRow(".xlsx when every row fits") << "report.xlsx"
+                                               << "report.xlsx";
+    QTest::newRow(".XLSX in any case") << "report.XLSX"
+                                       << "report.XLSX";
+    QTest::newRow(".xlsx inside a name") << "report.xlsx.bak"
+                                         << "report.xlsx.bak.xls";
 }
 
 void TestXlsExport::dialogFlow()
@@ -332,13 +403,15 @@ void TestXlsExport::dialogFlow()
     QCOMPARE(ui.questions, QStringList{});
     QCOMPARE(ui.opened, QList<QUrl>{QUrl::fromLocalFile(dir.filePath(written))});
     QString error;
-    const Table t = readFreexl(dir.filePath(written), &error);
+    const Table t = readBook(dir.filePath(written), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(t.size(), 4);
     QCOMPARE(t.value(0), (QStringList{"单据编号", "户名", "合计金额", "备注"}));
     QCOMPARE(t.value(1), (QStringList{"00000012", "张三0", "1234.5", ""}));
     QCOMPARE(t.value(2), (QStringList{"00000013", "张三1", "1235.5", ""}));
     QCOMPARE(progress.last, 3);
 
-    // Again onto the same name: asked; No leaves the file as it was, Yes replaces it.
+    // Again onto the same name: asked once; No leaves the file as it was, Yes replaces it.
     const QByteArray before = [&] {
         QFile f(dir.filePath(written));
         f.open(QIODevice::ReadOnly);
@@ -356,7 +429,9 @@ void TestXlsExport::dialogFlow()
     ui.fileNames << dir.filePath(chosen);
     ui.answers << true;
     QCOMPARE(ExportGridToExcel(*other, allColumns(*other), nullptr), TExportResult::Saved);
-    QCOMPARE(readFreexl(dir.filePath(written), &error).size(), 6);
+    QCOMPARE(ui.questions.size(), 2);
+    QCOMPARE(readBook(dir.filePath(written), &error).size(), 6);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(filesIn(dir.path()), QStringList{written});
 
     // No program for .xls files: the operator is told where the file is.
@@ -422,33 +497,42 @@ void TestXlsExport::xlsxHoldsEveryRow()
 
 void TestXlsExport::chosenFilter_data()
 {
+    QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("written");
     const QString xls = QStringLiteral("Excel文件(*.xls)");
     const QString xlsx = QStringLiteral("Excel 2007文件(*.xlsx)");
-    QTest::newRow("xlsx filter, bare name") << "all" << xlsx << "all.xlsx";
-    QTest::newRow("xls filter, bare name") << "all" << xls << "all.xls";
-    QTest::newRow("typed .xlsx wins over the xls filter") << "all.xlsx" << xls << "all.xlsx";
-    QTest::newRow("typed .xls wins over the xlsx filter") << "all.xls" << xlsx << "all.xls";
+    const int many = kXlsDataRows + 1;
+    QTest::newRow("xlsx filter, bare name") << many << "all" << xlsx << "all.xlsx";
+    QTest::newRow("xls filter, bare name") << many << "all" << xls << "all.xls";
+    QTest::newRow("typed .xlsx wins over the xls filter")
+        << many << "all.xlsx" << xls << "all.xlsx";
+    QTest::newRow("typed .xls wins over the xlsx filter") << many << "all.xls" << xlsx << "all.xls";
+    QTest::newRow("few rows, xlsx filter") << 3 << "few" << xlsx << "few.xlsx";
+    QTest::newRow("few rows, xls filter") << 3 << "few" << xls << "few.xls";
 }
 
-// When the rows do not fit a .xls sheet, the filter chosen in the file dialog picks the format.
+// Both formats are offered for any result (.xls first); the filter chosen in the file dialog
+// picks the format of a name without either suffix.
 void TestXlsExport::chosenFilter()
 {
+    QFETCH(int, rows);
     QFETCH(QString, typed);
     QFETCH(QString, filter);
     QFETCH(QString, written);
     QTemporaryDir dir;
     FakeUi ui;
-    QStandardItemModel m(kXlsDataRows + 1, 1);
+    QStandardItemModel m(rows, 1);
     m.setHorizontalHeaderLabels({QStringLiteral("序号")});
     for (int r = 0; r < m.rowCount(); ++r)
         m.setData(m.index(r, 0), QString::number(r + 1));
-    ui.answers << true;
+    if (rows > kXlsDataRows)
+        ui.answers << true;
     ui.fileNames << dir.filePath(typed);
     ui.filters << filter;
     QCOMPARE(ExportGridToExcel(m, allColumns(m), nullptr), TExportResult::Saved);
+    QCOMPARE(ui.offered, QStringList{"Excel文件(*.xls);;Excel 2007文件(*.xlsx)"});
     QCOMPARE(filesIn(dir.path()), QStringList{written});
     QFile f(dir.filePath(written));
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -629,25 +713,127 @@ void TestXlsExport::fullDisk()
 #endif
 }
 
-// Rows that fit on the disk, but not the second copy that finishing the .xlsx makes: refused
-// before the library would pack a short sheet. Needs a small file system of its own.
-void TestXlsExport::xlsxWithoutRoomToFinish()
+// A small file system of its own (tmpfs, as root), unmounted again whatever happens.
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString &size)
+    {
+        m_mounted = QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=" + size,
+                                                                "tmpfs", m_dir.path()}) == 0;
+    }
+    ~SmallDisk()
+    {
+        // Detached at least, when something still holds it: no mount is left behind.
+        if (m_mounted && !unmount())
+            QProcess::execute(QStringLiteral("umount"), {"-l", m_dir.path()});
+    }
+    bool mounted() const { return m_mounted; }
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+    // False while a file on it is still open.
+    bool unmount()
+    {
+        if (m_mounted && QProcess::execute(QStringLiteral("umount"), {m_dir.path()}) == 0)
+            m_mounted = false;
+        return !m_mounted;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+// Lets the library open no further file once the last row is written, so finishing the
+// workbook fails (a stand-in for a disk or system that refuses at that moment).
+class NoFilesAtTheEnd : public FakeProgress {
+public:
+    qint64 total = 0;
+    rlimit before{};
+    bool limited = false;
+    void begin(const QString &label, qint64 t) override
+    {
+        FakeProgress::begin(label, t);
+        total = t;
+    }
+    bool advance(qint64 done) override
+    {
+        if (done == total && !limited) {
+            getrlimit(RLIMIT_NOFILE, &before);
+            const int lowestFree = ::open("/dev/null", O_RDONLY);
+            ::close(lowestFree);
+            rlimit none = before;
+            none.rlim_cur = rlim_t(lowestFree);
+            limited = setrlimit(RLIMIT_NOFILE, &none) == 0;
+        }
+        return FakeProgress::advance(done);
+    }
+    void restore()
+    {
+        if (limited)
+            setrlimit(RLIMIT_NOFILE, &before);
+        limited = false;
+    }
+};
+
+void TestXlsExport::xlsxLeavesNothingOpen_data()
 {
-    QTemporaryDir dir;
-    if (QProcess::execute(QStringLiteral("mount"),
-                          {"-t", "tmpfs", "-o", "size=8m", "tmpfs", dir.path()}) != 0)
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("message");
+    // Rows that fit on the disk, but not the second copy that finishing the .xlsx makes:
+    // refused before the library would pack a short sheet.
+    QTest::newRow("no room to finish")
+        << "full" << kXlsDataRows + 1 << 1 << int(TExportResult::Failed)
+        << "无法写入文件“%1”：磁盘空间不足";
+    QTest::newRow("cancelled") << "cancel" << kXlsDataRows + 1 << 4 << int(TExportResult::Stopped)
+                               << "";
+    QTest::newRow("finishing fails")
+        << "nofiles" << 2000 << 4 << int(TExportResult::Failed) << "无法写入文件“%1”：";
+}
+
+// A failed or cancelled .xlsx export closes every file the library opened (a deleted file
+// still open keeps its space until the program ends) and leaves no file behind: the small
+// file system it wrote on unmounts.
+void TestXlsExport::xlsxLeavesNothingOpen()
+{
+    QFETCH(QString, how);
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+    QFETCH(int, result);
+    QFETCH(QString, message);
+    SmallDisk disk(QStringLiteral("8m"));
+    if (!disk.mounted())
         QSKIP("cannot mount a small file system here");
     FakeUi ui;
-    auto m = sampleModel(kXlsDataRows + 1);
-    ui.answers << true;
-    ui.fileNames << dir.filePath("r.xlsx");
-    const TExportResult result = ExportGridToExcel(*m, allColumns(*m).mid(0, 1), nullptr);
-    const QStringList left = filesIn(dir.path());
-    QProcess::execute(QStringLiteral("umount"), {dir.path()});
-    QCOMPARE(result, TExportResult::Failed);
-    QCOMPARE(ui.messages, QStringList{QStringLiteral("无法写入文件“%1”：磁盘空间不足")
-                                          .arg(QDir::toNativeSeparators(dir.filePath("r.xlsx")))});
+    auto m = sampleModel(rows);
+    if (rows > kXlsDataRows)
+        ui.answers << true;
+    const QString target = disk.filePath(QStringLiteral("r.xlsx"));
+    ui.fileNames << target;
+    NoFilesAtTheEnd progress;
+    if (how == QLatin1String("cancel"))
+        progress.cancelAt = 500;
+    const TExportResult got = ExportGridToExcel(*m, allColumns(*m).mid(0, columns),
+                                                how == QLatin1String("full") ? nullptr : &progress);
+    progress.restore();
+    const QStringList left =
+        QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QVERIFY2(disk.unmount(), "a file on the small disk is still open");
+    QCOMPARE(int(got), result);
     QCOMPARE(left, QStringList{});
+    if (message.isEmpty()) {
+        QCOMPARE(ui.messages, QStringList{});
+    } else {
+        QCOMPARE(ui.messages.size(), 1);
+        const QString expected = message.arg(QDir::toNativeSeparators(target));
+        QVERIFY2(ui.messages.at(0).startsWith(expected), qPrintable(ui.messages.at(0)));
+        // In the clerk's language, whatever the library said.
+        const QString why = ui.messages.at(0).mid(expected.size());
+        QVERIFY2(!why.isEmpty() && !why.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
+                 qPrintable(why));
+    }
 }
 
 void TestXlsExport::hiddenColumnsLeaveNoGap()

@@ -19,10 +19,12 @@ public:
     QList<QUrl> opened;        // openDocument()
     QQueue<bool> answers;      // question() answers; No when empty
     QQueue<QString> fileNames; // saveFileName() answers; empty (cancel) when empty
+    QStringList proposals;     // the file each save chooser was opened on (its dir argument)
     QQueue<QString> folders;   // folder() answers
     // The filter entry chosen beside each saveFileNameAndFilter() answer; the first entry
     // when empty.
     QQueue<QString> filters;
+    QStringList offered;       // the filter list each saveFileNameAndFilter() offered
     QStringList titles;        // messageBox() titles, beside its text in messages
     QQueue<QString> inputs;    // inputText() answers
     QQueue<QString> openNames; // openFileName() answers
@@ -36,13 +38,15 @@ public:
         return answers.isEmpty() ? false : answers.dequeue();
     }
     void error(const QString &text) override { errors << text; }
-    QString saveFileName(const QString &, const QString &, const QString &) override
+    QString saveFileName(const QString &, const QString &dir, const QString &) override
     {
+        proposals << dir;
         return fileNames.isEmpty() ? QString() : fileNames.dequeue();
     }
     QString saveFileNameAndFilter(const QString &caption, const QString &dir, const QString &filter,
                                   QString *selectedFilter) override
     {
+        offered << filter;
         const QString chosen =
             filters.isEmpty() ? filter.section(QStringLiteral(";;"), 0, 0) : filters.dequeue();
         if (selectedFilter)

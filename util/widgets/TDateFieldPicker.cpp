@@ -14,6 +14,10 @@ TDateFieldPicker::TDateFieldPicker(QLineEdit *field, QPushButton *button, QWidge
                                    QObject *parent)
     : QObject(parent), m_field(field), m_button(button), m_next(next)
 {
+    // Its room stays reserved while it is hidden, so showing it shifts nothing in the row.
+    QSizePolicy keep = m_button->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_button->setSizePolicy(keep);
     m_button->setVisible(false);
     m_field->installEventFilter(this);
     connect(m_button, &QPushButton::clicked, this, &TDateFieldPicker::pick);
