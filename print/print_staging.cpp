@@ -8,6 +8,8 @@
 #include "print/capital_amount.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <iterator>
 
 namespace {
 
@@ -95,6 +97,28 @@ const QStringList &stagingColumns()
         QStringLiteral("je3"),
     };
     return columns;
+}
+
+QString stagingCaption(const QString &column)
+{
+    // Beside stagingColumns(), in its order; the tiers as the printed receipt heads them.
+    static const QHash<QString, QString> captions = [] {
+        const char *const texts[] = {
+            "类别",     "付款状态",   "合计金额（小写）", "收款日期", "收款人",       "收据序号",
+            "序号",     "项目名称",   "电费年份", "电费月份", "收费摘要",     "户名",
+            "户号",     "起码",       "止码",     "倍率",     "抄见电量",     "补电量",
+            "换表电量", "合计电量",   "单价",     "填票人",   "上次余额",     "本次余额",
+            "本次实收", "抄表号段",   "抄表顺序号", "保存时间", "地址",       "开户行",
+            "银行帐号", "其它",       "合计金额（大写）", "计量单位", "基础用电单位",
+            "基础用电电量", "基础用电单价", "基础用电金额", "第二档单位", "第二档电量",
+            "第二档单价", "第二档金额", "第三档单位", "第三档电量", "第三档单价", "第三档金额"};
+        static_assert(std::size(texts) == 46);
+        QHash<QString, QString> out;
+        for (qsizetype i = 0; i < stagingColumns().size(); ++i)
+            out.insert(stagingColumns().at(i), QString::fromUtf8(texts[i]));
+        return out;
+    }();
+    return captions.value(column.toLower(), column);
 }
 
 TSourceRow sourceRow(const db::Statement &st)

@@ -18,6 +18,7 @@ public:
     QStringList errors;        // error()
     QList<QUrl> opened;        // openDocument()
     QQueue<bool> answers;      // question() answers; No when empty
+    QQueue<Answer> choices;    // questionOrCancel() answers, recorded in questions; Cancel when empty
     QQueue<QString> fileNames; // saveFileName() answers; empty (cancel) when empty
     QQueue<QString> folders;   // folder() answers
     // The filter entry chosen beside each saveFileNameAndFilter() answer; the first entry
@@ -34,6 +35,11 @@ public:
     {
         questions << text;
         return answers.isEmpty() ? false : answers.dequeue();
+    }
+    Answer questionOrCancel(const QString &text) override
+    {
+        questions << text;
+        return choices.isEmpty() ? Answer::Cancel : choices.dequeue();
     }
     void error(const QString &text) override { errors << text; }
     QString saveFileName(const QString &, const QString &, const QString &) override
