@@ -20,6 +20,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -403,7 +405,24 @@ void TestMainWindow::helpPageAndClose()
     QVERIFY(help->find(QStringLiteral("数据备份")));
     QCOMPARE(help->browser()->textCursor().selectedText(), QStringLiteral("数据备份"));
     QVERIFY(!help->find(QStringLiteral("没有这段文字")));
+    // Restoring is the "恢复" button's job, not a file copy; tier prices need no restart.
+    const QString manual = help->browser()->toPlainText();
+    QVERIFY(manual.contains(QStringLiteral("点“恢复”")));
+    QVERIFY(!manual.contains(QStringLiteral("复制回程序")));
+    QVERIFY(manual.contains(QStringLiteral("新价格立即生效")));
+    QVERIFY(!manual.contains(QStringLiteral("重新启动程序时生效")));
     help->close();
+    QString support;
+    QTimer::singleShot(0, [&support] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            for (const QLabel *l : d->findChildren<QLabel *>())
+                support += l->text();
+            d->accept();
+        }
+    });
+    s.form->TabSheet4->SpeedButton27->click(); // 在线帮助
+    QVERIFY2(support.contains(QStringLiteral("点“恢复”")), qPrintable(support));
+    QVERIFY(!support.contains(QStringLiteral("复制回")));
     // A document the program cannot read goes to the desktop's program.
     QFile::remove(dir.dir.filePath(QStringLiteral("禾启电费发票收据打印操作说明.mht")));
     s.form->TabSheet4->SpeedButton28->click();
