@@ -7,6 +7,7 @@
 #include "app/widgets/THelpWindow.h"
 #include "app/widgets/THqApplication.h"
 #include "app/widgets/TOrderForm.h"
+#include "app/widgets/app_setup.h"
 #include "app/widgets/program.h"
 #include "db/TDemoDM.h"
 #include "db/password_hash.h"
@@ -112,6 +113,7 @@ private slots:
     void passwordChangeButton();
     void helpPageAndClose();
     void defaultErrorDisplay();
+    void digitsAsLargeAsHanzi(); // last: it sets the program's look for the whole process
 
 private:
     std::unique_ptr<TestProgramDir> m_template;
@@ -462,4 +464,29 @@ int main(int argc, char **argv)
     TestMainWindow t;
     return QTest::qExec(&t, argc, argv);
 }
+// Entry fields, grids and the login dialog set digits in the face of the hanzi beside them, as
+// tall as those (a Song face's Latin digits are much smaller), at a legible size.
+void TestMainWindow::digitsAsLargeAsHanzi()
+{
+    setupApplicationLook(*qobject_cast<QApplication *>(QCoreApplication::instance()));
+    TestProgramDir dir(*m_template);
+    Started s = start(dir);
+    QVERIFY(s.shown);
+    const QList<QWidget *> shown = {s.form->TabSheet1->Edit28,   s.form->TabSheet1->edit41,
+                                    s.form->TabSheet1->cbskr,    s.form->TabSheet1->OrderDDbg,
+                                    s.form->TabSheet2->DBGrid1,  s.form->TabSheet3->DBGrid5,
+                                    s.form->TabSheet3->Edit17,   s.form->Formdl->ComboBox1,
+                                    s.form->Formdl->Edit1};
+    for (QWidget *w : shown) {
+        const QFontInfo face(w->font());
+        QCOMPARE(face.family(), QStringLiteral("WenQuanYi Micro Hei"));
+        QVERIFY2(face.pixelSize() >= 13, qPrintable(w->objectName()));
+        const QFontMetricsF m(w->font());
+        const qreal digits = m.tightBoundingRect(QStringLiteral("0123456789")).height();
+        const qreal hanzi = m.tightBoundingRect(QStringLiteral("户号止码")).height();
+        QVERIFY2(digits >= 0.7 * hanzi,
+                 qPrintable(QStringLiteral("%1: %2 / %3").arg(w->objectName()).arg(digits).arg(hanzi)));
+    }
+}
+
 #include "tst_mainwindow.moc"
