@@ -38,7 +38,7 @@ TBrDateForm::TBrDateForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("BrDateForm"));
     setWindowTitle(QStringLiteral("选择日期"));
-    QFont f(QStringLiteral("宋体"));
+    QFont f = font(); // the interface face, bold
     f.setBold(true);
     setFont(f);
 
