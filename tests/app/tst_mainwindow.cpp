@@ -19,6 +19,7 @@
 #include "support/fake_ui.h"
 #include "support/test_db.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -487,6 +488,21 @@ void TestMainWindow::digitsAsLargeAsHanzi()
         QVERIFY2(digits >= 0.7 * hanzi,
                  qPrintable(QStringLiteral("%1: %2 / %3").arg(w->objectName()).arg(digits).arg(hanzi)));
     }
+    // The payee drop-down shows every name whole, the last row included.
+    QComboBox *payees = s.form->TabSheet1->cbskr;
+    QVERIFY(payees->count() >= 2);
+    payees->showPopup();
+    QAbstractItemView *list = payees->view();
+    QTRY_VERIFY(list->isVisible());
+    const QFontMetrics lm(list->font());
+    for (int r = 0; r < payees->count(); ++r) {
+        const QRect row = list->visualRect(list->model()->index(r, 0));
+        const QRect glyphs = lm.tightBoundingRect(payees->itemText(r));
+        QVERIFY2(row.height() >= glyphs.height() + 2,
+                 qPrintable(QStringLiteral("%1 / %2").arg(row.height()).arg(glyphs.height())));
+        QVERIFY(list->viewport()->rect().contains(row));
+    }
+    payees->hidePopup();
 }
 
 #include "tst_mainwindow.moc"
