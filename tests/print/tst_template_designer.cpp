@@ -335,7 +335,7 @@ private slots:
         QCOMPARE(ui.questions, QStringList{QStringLiteral("单据模版已修改，是否保存？")});
         QCOMPARE(readFile(path) != before, saved);
         QCOMPARE(d.isVisible(), !closed);
-        QCOMPARE(d.document()->isModified(), !closed);
+        QCOMPARE(d.document()->isModified(), !saved);
     }
 
     // The field list names each field by its caption on the receipt, its column beside it.
