@@ -1,6 +1,5 @@
 // Start-up and the main window: login, what the pages show after loading, page changes,
 // the help page, closing, and the default error display.
-#include "core/TGlobal.h"
 #include "app/widgets/TFormdl.h"
 #include "app/widgets/TFormmmxg.h"
 #include "app/widgets/THelpPage.h"
@@ -9,6 +8,7 @@
 #include "app/widgets/TOrderForm.h"
 #include "app/widgets/app_setup.h"
 #include "app/widgets/program.h"
+#include "core/TGlobal.h"
 #include "db/TDemoDM.h"
 #include "db/password_hash.h"
 #include "db/widgets/TDBGrid.h"
@@ -25,11 +25,11 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringEncoder>
 #include <QTabWidget>
-#include <QListWidget>
 #include <QTableView>
 #include <QTextBlock>
 #include <QTextBrowser>

@@ -204,8 +204,8 @@ void TestMasterPage::customerNumberTaken()
     p.SpeedButton11->click();
     QCOMPARE(m_ui->questions,
              asked ? QStringList{renameQuestion("1005", "户5", typed)} : QStringList());
-    QCOMPARE(t.count("select count(*) from hhb where hh='1005' and addr='新地址' and hm='" +
-                     typed + "'"),
+    QCOMPARE(t.count("select count(*) from hhb where hh='1005' and addr='新地址' and hm='" + typed +
+                     "'"),
              stored ? 1 : 0);
     QCOMPARE(t.count("select count(*) from hhb"), 40);
     QCOMPARE(changed.count(), stored ? 1 : 0);

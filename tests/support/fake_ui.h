@@ -18,7 +18,7 @@ public:
     QStringList errors;        // error()
     QList<QUrl> opened;        // openDocument()
     QQueue<bool> answers;      // question() answers; No when empty
-    QQueue<Answer> choices;    // questionOrCancel() answers, recorded in questions; Cancel when empty
+    QQueue<Answer> choices;    // questionOrCancel() answers (asked in questions); Cancel when empty
     QQueue<QString> fileNames; // saveFileName() answers; empty (cancel) when empty
     QQueue<QString> folders;   // folder() answers
     // The filter entry chosen beside each saveFileNameAndFilter() answer; the first entry

@@ -277,20 +277,19 @@ void TestBackup::expiredGenerations_data()
     QTest::addColumn<QStringList>("expired");
     QTest::newRow("a few") << sl({"1/080000", "1/090000"}) << QStringList();
     QTest::newRow("restarts push out none of the days before")
-        << sl({"1/170000", "2/170000", "3/080000", "3/081000", "3/082000", "3/083000",
-               "3/084000", "3/085000", "3/090000"})
+        << sl({"1/170000", "2/170000", "3/080000", "3/081000", "3/082000", "3/083000", "3/084000",
+               "3/085000", "3/090000"})
         << sl({"3/080000", "3/081000", "3/082000", "3/083000"});
     QTest::newRow("a day keeps its newest")
-        << sl({"1/080000", "1/120000", "1/170000", "2/080000", "2/120000", "2/170000",
-               "3/080000"})
+        << sl({"1/080000", "1/120000", "1/170000", "2/080000", "2/120000", "2/170000", "3/080000"})
         << sl({"1/080000", "1/120000", "2/080000"});
     QTest::newRow("seven days with a copy, however far apart")
         << sl({"1/080000", "3/080000", "9/080000", "10/080000", "12/080000", "20/080000",
                "21/080000", "22/080000", "25/080000"})
         << sl({"1/080000", "3/080000"});
     QTest::newRow("the newest three beside the days")
-        << sl({"1/080000", "2/080000", "2/090000", "3/080000", "4/080000", "5/080000",
-               "6/080000", "7/080000", "8/080000", "8/090000", "8/100000"})
+        << sl({"1/080000", "2/080000", "2/090000", "3/080000", "4/080000", "5/080000", "6/080000",
+               "7/080000", "8/080000", "8/090000", "8/100000"})
         << sl({"1/080000", "2/080000"});
 }
 
@@ -302,9 +301,9 @@ void TestBackup::expiredGenerations()
         QStringList out;
         for (const QString &i : items)
             out << backup::generationFile(
-                       QStringLiteral("/b"),
-                       QDateTime(QDate(2026, 3, i.section(u'/', 0, 0).toInt()),
-                                 QTime::fromString(i.section(u'/', 1), QStringLiteral("HHmmss"))));
+                QStringLiteral("/b"),
+                QDateTime(QDate(2026, 3, i.section(u'/', 0, 0).toInt()),
+                          QTime::fromString(i.section(u'/', 1), QStringLiteral("HHmmss"))));
         return out;
     };
     QCOMPARE(backup::expiredGenerations(files(present)), files(expired));
@@ -319,11 +318,11 @@ void TestBackup::exitBackupsKeepEachDay()
     const QString folder = backup::defaultFolder(dir.path());
     QVERIFY(!QFileInfo::exists(folder)); // made by the first one
     const QList<QDateTime> exits = {
-        {QDate(2026, 3, 1), QTime(9, 0)},   {QDate(2026, 3, 1), QTime(12, 0)},
+        {QDate(2026, 3, 1), QTime(9, 0)},      {QDate(2026, 3, 1), QTime(12, 0)},
         {QDate(2026, 3, 1), QTime(17, 30, 5)}, {QDate(2026, 3, 2), QTime(9, 0)},
-        {QDate(2026, 3, 2), QTime(17, 0)},  {QDate(2026, 3, 3), QTime(8, 0)},
-        {QDate(2026, 3, 3), QTime(8, 1)},   {QDate(2026, 3, 3), QTime(8, 2)},
-        {QDate(2026, 3, 3), QTime(8, 3)},   {QDate(2026, 3, 3), QTime(8, 4)}};
+        {QDate(2026, 3, 2), QTime(17, 0)},     {QDate(2026, 3, 3), QTime(8, 0)},
+        {QDate(2026, 3, 3), QTime(8, 1)},      {QDate(2026, 3, 3), QTime(8, 2)},
+        {QDate(2026, 3, 3), QTime(8, 3)},      {QDate(2026, 3, 3), QTime(8, 4)}};
     QStringList written;
     for (int i = 0; i < exits.size(); ++i) {
         addReceipts(*d, {QStringLiteral("%1").arg(i + 1, 8, 10, QLatin1Char('0'))});
