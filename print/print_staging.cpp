@@ -73,7 +73,6 @@ QString tierText(const QVariant &v)
     return asNumber(v) == 0 ? QString() : asText(v);
 }
 
-
 // The staging columns in the order of the insert statement, each with its caption as the
 // receipt names it (the tiers as the printed receipt heads them).
 struct StagingColumn {
