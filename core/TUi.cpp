@@ -13,6 +13,11 @@ TUserError::TUserError(const QString &message)
 
 TUi::~TUi() = default;
 
+TUi::Answer TUi::questionOrCancel(const QString &text)
+{
+    return question(text) ? Answer::Yes : Answer::No;
+}
+
 void TUi::messageBox(const QString &, const QString &text, Icon)
 {
     message(text);

@@ -27,6 +27,10 @@ public:
     virtual void message(const QString &text) = 0;
     // A Yes/No question with a question icon, titled "询问". True for Yes.
     virtual bool question(const QString &text) = 0;
+    // A Yes/No/Cancel question, titled "询问"; Cancel (also Esc) leaves everything as it is.
+    // Without its own box: question(), never Cancel.
+    enum class Answer { Yes, No, Cancel };
+    virtual Answer questionOrCancel(const QString &text);
     // The default error display: the error's text with the application title.
     virtual void error(const QString &text) = 0;
     // File and folder choosers; an empty result means cancelled.

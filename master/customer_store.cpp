@@ -16,6 +16,16 @@ TMasterCheck TCustomerStore::check(const TCustomer &c)
     return {};
 }
 
+std::optional<QString> TCustomerStore::otherName(const TCustomer &c) const
+{
+    db::Statement st(m_db, QStringLiteral("select hm from hhb where hh= :hh order by iid"));
+    st.bind(QStringLiteral("hh"), c.hh);
+    while (st.next())
+        if (const QString hm = st.text(QStringLiteral("hm")); hm != c.hm)
+            return hm;
+    return std::nullopt;
+}
+
 TCustomerStore::Saved TCustomerStore::save(const TCustomer &c)
 {
     const QString initials = PinyinInitials(c.hm);

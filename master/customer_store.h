@@ -3,6 +3,7 @@
 #include "master/master_check.h"
 
 #include <QString>
+#include <optional>
 
 namespace db {
 class Database;
@@ -31,6 +32,11 @@ public:
 
     // The checks of "保存", in order: name, then account number (fields Edit6, Edit7).
     static TMasterCheck check(const TCustomer &c);
+
+    // The stored name of the customer with c's account number when it is not c's name (exact
+    // comparison); nothing when the number is new or the name matches. Saving would rename that
+    // customer, which a mistyped account number must not do unasked.
+    std::optional<QString> otherName(const TCustomer &c) const;
 
     enum class Saved { Added, Updated };
     // Adds the customer, or updates every field of the customer with this account number,

@@ -74,9 +74,8 @@ TMasterCheck TOperatorStore::add(const QString &name, const QString &number,
     return {};
 }
 
-TOperatorStore::Removed TOperatorStore::remove(qint64 iid)
+bool TOperatorStore::isLastLogin(qint64 iid) const
 {
-    db::Transaction t(m_db);
     // Logging in needs a number; without one left, nobody could log in to add an operator.
     const QVariantMap p = {{QStringLiteral("iid"), iid}};
     const bool canLogIn =
@@ -85,9 +84,15 @@ TOperatorStore::Removed TOperatorStore::remove(qint64 iid)
     const bool othersCan =
         m_db.scalar(QStringLiteral("select count(*) from zgxxb where iid<> :iid and py<>''"), p)
             .toLongLong() > 0;
-    if (canLogIn && !othersCan)
+    return canLogIn && !othersCan;
+}
+
+TOperatorStore::Removed TOperatorStore::remove(qint64 iid)
+{
+    db::Transaction t(m_db);
+    if (isLastLogin(iid))
         return Removed::LastLogin;
-    m_db.exec(QStringLiteral("delete from zgxxb where iid= :iid"), p);
+    m_db.exec(QStringLiteral("delete from zgxxb where iid= :iid"), {{QStringLiteral("iid"), iid}});
     t.commit();
     return Removed::Done;
 }

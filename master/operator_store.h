@@ -33,6 +33,9 @@ public:
     TMasterCheck add(const QString &name, const QString &number, const QString &password,
                      const QString &confirmation);
 
+    // True when the operator row iid can log in (it has a number) and no other operator can.
+    bool isLastLogin(qint64 iid) const;
+
     enum class Removed { Done, LastLogin };
     // Deletes the operator row iid, and only that row, in one transaction, unless it is the
     // last operator who can log in (one with a number): then nothing is deleted.

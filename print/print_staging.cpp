@@ -8,6 +8,7 @@
 #include "print/capital_amount.h"
 
 #include <QDateTime>
+#include <QHash>
 
 namespace {
 
@@ -72,29 +73,52 @@ QString tierText(const QVariant &v)
     return asNumber(v) == 0 ? QString() : asText(v);
 }
 
+// The staging columns in the order of the insert statement, each with its caption as the
+// receipt names it (the tiers as the printed receipt heads them).
+struct StagingColumn {
+    const char *name;
+    const char *caption; // UTF-8
+};
+const StagingColumn kStagingColumns[] = {
+    {"lbmc", "类别"},        {"fkzt", "付款状态"},    {"cost", "合计金额（小写）"},
+    {"rq", "收款日期"},      {"skr", "收款人"},       {"sjxh", "收据序号"},
+    {"pxxh", "序号"},        {"cmc", "项目名称"},     {"nf", "电费年份"},
+    {"yf", "电费月份"},      {"bzsm1", "收费摘要"},   {"bhmc", "户名"},
+    {"bhh", "户号"},         {"sccjd", "起码"},       {"bccjd", "止码"},
+    {"bl", "倍率"},          {"cjdl", "抄见电量"},    {"bdl", "补电量"},
+    {"hbdl", "换表电量"},    {"hjdl", "合计电量"},    {"dj", "单价"},
+    {"tpr", "填票人"},       {"scye", "上次余额"},    {"bcye", "本次余额"},
+    {"bcss", "本次实收"},    {"cbdh", "抄表号段"},    {"cpxsh", "抄表顺序号"},
+    {"dysj", "保存时间"},    {"addr", "地址"},        {"khyh", "开户行"},
+    {"yhzh", "银行帐号"},    {"qt", "其它"},          {"jedx", "合计金额（大写）"},
+    {"dw", "计量单位"},      {"dw1", "基础用电单位"}, {"cjdl1", "基础用电电量"},
+    {"dj1", "基础用电单价"}, {"je1", "基础用电金额"}, {"dw2", "第二档单位"},
+    {"cjdl2", "第二档电量"}, {"dj2", "第二档单价"},   {"je2", "第二档金额"},
+    {"dw3", "第三档单位"},   {"cjdl3", "第三档电量"}, {"dj3", "第三档单价"},
+    {"je3", "第三档金额"},
+};
 } // namespace
 
 const QStringList &stagingColumns()
 {
-    static const QStringList columns = {
-        QStringLiteral("lbmc"),  QStringLiteral("fkzt"),  QStringLiteral("cost"),
-        QStringLiteral("rq"),    QStringLiteral("skr"),   QStringLiteral("sjxh"),
-        QStringLiteral("pxxh"),  QStringLiteral("cmc"),   QStringLiteral("nf"),
-        QStringLiteral("yf"),    QStringLiteral("bzsm1"), QStringLiteral("bhmc"),
-        QStringLiteral("bhh"),   QStringLiteral("sccjd"), QStringLiteral("bccjd"),
-        QStringLiteral("bl"),    QStringLiteral("cjdl"),  QStringLiteral("bdl"),
-        QStringLiteral("hbdl"),  QStringLiteral("hjdl"),  QStringLiteral("dj"),
-        QStringLiteral("tpr"),   QStringLiteral("scye"),  QStringLiteral("bcye"),
-        QStringLiteral("bcss"),  QStringLiteral("cbdh"),  QStringLiteral("cpxsh"),
-        QStringLiteral("dysj"),  QStringLiteral("addr"),  QStringLiteral("khyh"),
-        QStringLiteral("yhzh"),  QStringLiteral("qt"),    QStringLiteral("jedx"),
-        QStringLiteral("dw"),    QStringLiteral("dw1"),   QStringLiteral("cjdl1"),
-        QStringLiteral("dj1"),   QStringLiteral("je1"),   QStringLiteral("dw2"),
-        QStringLiteral("cjdl2"), QStringLiteral("dj2"),   QStringLiteral("je2"),
-        QStringLiteral("dw3"),   QStringLiteral("cjdl3"), QStringLiteral("dj3"),
-        QStringLiteral("je3"),
-    };
+    static const QStringList columns = [] {
+        QStringList out;
+        for (const StagingColumn &c : kStagingColumns)
+            out << QString::fromLatin1(c.name);
+        return out;
+    }();
     return columns;
+}
+
+QString stagingCaption(const QString &column)
+{
+    static const QHash<QString, QString> captions = [] {
+        QHash<QString, QString> out;
+        for (const StagingColumn &c : kStagingColumns)
+            out.insert(QString::fromLatin1(c.name), QString::fromUtf8(c.caption));
+        return out;
+    }();
+    return captions.value(column.toLower(), column);
 }
 
 TSourceRow sourceRow(const db::Statement &st)

@@ -20,6 +20,10 @@ class TDemoDM;
 // The insert, the templates' placeholders and the tests all use this one list.
 const QStringList &stagingColumns();
 
+// The caption of a staging column as the receipt names it (bhmc 户名, cjdl2 第二档电量), for
+// choosing fields by name; the column itself for a name that is none of them.
+QString stagingCaption(const QString &column);
+
 // A receipt row to stage from: the value of a column by name (letter case ignored); a null
 // QVariant for NULL. Works for a P_ORDERD statement row and for a history grid row alike.
 using TSourceRow = std::function<QVariant(const QString &column)>;

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryFile>
 #include <algorithm>
 
@@ -248,16 +249,31 @@ QStringList generations(const QString &folder)
     return found;
 }
 
-QString autoBackup(db::Database &source, const QString &folder, const QDateTime &now, int keep,
+QStringList expiredGenerations(const QStringList &generations, int keepDays, int keepNewest)
+{
+    QStringList expired;
+    QSet<QString> days;
+    for (qsizetype i = generations.size() - 1; i >= 0; --i) {
+        // vyqDemo_yyyyMMdd_HHmmss.mdb: the day is the first part after the prefix.
+        const QString day = QFileInfo(generations.at(i)).fileName().mid(8, 8);
+        const bool newestOfDay = !days.contains(day) && days.size() < keepDays;
+        if (newestOfDay)
+            days.insert(day);
+        if (!newestOfDay && generations.size() - i > keepNewest)
+            expired.prepend(generations.at(i));
+    }
+    return expired;
+}
+
+QString autoBackup(db::Database &source, const QString &folder, const QDateTime &now,
                    const Progress &progress)
 {
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         throw TUserError(QStringLiteral("不能创建文件夹 %1").arg(native(folder)));
     const QString file = generationFile(folder, now);
     copyDatabase(source, file, progress);
-    QStringList all = generations(folder);
-    while (all.size() > keep)
-        QFile::remove(all.takeFirst());
+    for (const QString &old : expiredGenerations(generations(folder)))
+        QFile::remove(old);
     return file;
 }
 

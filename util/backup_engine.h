@@ -49,9 +49,15 @@ void copyDatabase(db::Database &source, const QString &file, const Progress &pro
 // Automatic backups ("generations"): vyqDemo_yyyyMMdd_HHmmss.mdb in folder, newest last.
 QString generationFile(const QString &folder, const QDateTime &at);
 QStringList generations(const QString &folder);
-// Writes the generation of now into folder (creating the folder) and removes the oldest
-// generations beyond keep. Returns the file written.
-QString autoBackup(db::Database &source, const QString &folder, const QDateTime &now, int keep = 7,
+// Of generations (paths, newest last), those that go: every one but the newest of each of
+// the last keepDays days that have one, and the keepNewest newest overall. So restarts after a
+// mistake cannot push out the copies from before it, and no day in the window loses its only
+// copy.
+QStringList expiredGenerations(const QStringList &generations, int keepDays = 7,
+                               int keepNewest = 3);
+// Writes the generation of now into folder (creating the folder) and removes the expired
+// generations. Returns the file written.
+QString autoBackup(db::Database &source, const QString &folder, const QDateTime &now,
                    const Progress &progress = {});
 
 // The copy of the current database kept beside it by a restore.

@@ -21,7 +21,7 @@ TFormdl::TFormdl(TDemoDM &dm, QWidget *parent)
 {
     setObjectName(QStringLiteral("Formdl"));
     setWindowTitle(QStringLiteral("用户登陆"));
-    QFont f(QStringLiteral("宋体"));
+    QFont f = font(); // the interface face, a little larger
     f.setPixelSize(14);
     setFont(f);
 

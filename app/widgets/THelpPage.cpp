@@ -41,15 +41,15 @@ void showSupportDialog(QWidget *parent, const QString &programDir, const QString
     text->setTextFormat(Qt::RichText);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setText(
-        QStringLiteral(
-            "<h3>%1</h3>"
-            "<p>版本 %2</p>"
-            "<p>全部数据都在程序文件夹：%6<br>"
-            "数据库文件：%3<br>设置文件：%4<br>单据模版：%5</p>"
-            "<p><b>备份：</b>请定期在本页点“数据备份”，选择U盘或其它磁盘上的文件夹，"
-            "数据库会复制为该文件夹中的 vyqDemo.mdb；恢复时退出程序，把它复制回程序文件夹。"
-            "也可以在退出程序后复制整个程序文件夹。</p>"
-            "<p>使用中遇到问题，请先阅读“打开帮助文档”中的操作说明。</p>")
+        QStringLiteral("<h3>%1</h3>"
+                       "<p>版本 %2</p>"
+                       "<p>全部数据都在程序文件夹：%6<br>"
+                       "数据库文件：%3<br>设置文件：%4<br>单据模版：%5</p>"
+                       "<p><b>备份：</b>请定期在本页点“数据备份”，选择U盘或其它磁盘上的文件夹，"
+                       "数据库会复制为该文件夹中的 vyqDemo.mdb。<br>"
+                       "<b>恢复：</b>在本页点“数据备份”，在“数据备份与恢复”窗口点“恢复”，"
+                       "选择备份文件并确认；恢复前的数据库会先另存在程序文件夹中。</p>"
+                       "<p>使用中遇到问题，请先阅读“打开帮助文档”中的操作说明。</p>")
             .arg(applicationTitle(), QStringLiteral(HQ_VERSION),
                  QDir::toNativeSeparators(db::databasePath(programDir)),
                  QDir::toNativeSeparators(iniPath),

@@ -51,7 +51,6 @@ TOrderForm::TOrderForm(TGlobal &settings, TDemoDM &dm, QWidget *parent)
 {
     setObjectName(QStringLiteral("OrderForm"));
     setWindowTitle(applicationTitle());
-    setFont(QFont(QStringLiteral("宋体"), 9));
     resize(969, 717);
 
     PageControl1 = new QTabWidget(this);

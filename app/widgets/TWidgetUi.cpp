@@ -27,6 +27,20 @@ bool TWidgetUi::question(const QString &text)
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
+TUi::Answer TWidgetUi::questionOrCancel(const QString &text)
+{
+    switch (QMessageBox::question(dialogParent(), QStringLiteral("询问"), text,
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                  QMessageBox::Yes)) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
 void TWidgetUi::error(const QString &text)
 {
     QMessageBox::critical(dialogParent(), applicationTitle(), text);

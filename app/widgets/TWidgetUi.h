@@ -7,6 +7,7 @@ class TWidgetUi : public TUi {
 public:
     void message(const QString &text) override;
     bool question(const QString &text) override;
+    Answer questionOrCancel(const QString &text) override;
     void error(const QString &text) override;
     QString saveFileName(const QString &caption, const QString &dir,
                          const QString &filter) override;

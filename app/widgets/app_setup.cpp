@@ -16,7 +16,11 @@ void setupApplicationLook(QApplication &app)
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     installReportFonts();
-    QFont ui(QStringLiteral("WenQuanYi Micro Hei"), 9);
+    // One face for hanzi and digits alike: a Song face's Latin digits come out much smaller
+    // than the hanzi beside them (account numbers, readings, amounts). The windows take their
+    // size and weight from this font and never name another face.
+    QFont ui(QStringLiteral("WenQuanYi Micro Hei"), 10);
+    ui.setStyleHint(QFont::SansSerif);
     app.setFont(ui);
     auto *qt = new QTranslator(&app);
     if (qt->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),

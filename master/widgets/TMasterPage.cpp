@@ -293,7 +293,20 @@ void TMasterPage::SpeedButton11Click()
                       Edit43->text(), Edit44->text(), Edit45->text(), Edit46->text()};
     if (refused(TCustomerStore::check(c)))
         return;
-    const TCustomerStore::Saved saved = TCustomerStore(m_dm->db()).save(c);
+    TCustomerStore store(m_dm->db());
+    // An account number typed wrong would otherwise overwrite another customer's details.
+    if (const std::optional<QString> stored = store.otherName(c)) {
+        if (!TUi::get().question(
+                QStringLiteral("户号为：%1的客户户名是“%2”。\n保存将把该客户的户名改为“%3”，"
+                               "并用现在填写的地址、银行等资料替换原来的资料。\n"
+                               "您确定要修改这个客户吗？")
+                    .arg(c.hh, *stored, c.hm))) {
+            Edit7->setFocus();
+            Edit7->selectAll();
+            return;
+        }
+    }
+    const TCustomerStore::Saved saved = store.save(c);
     // Stored: this page shows it first, whatever the entry page's refresh meets afterwards.
     // A changed customer keeps its place: only its row is read again, not every customer.
     const bool merge = saved == TCustomerStore::Saved::Updated && m_dm->qsp->isActive();
@@ -373,14 +386,19 @@ void TMasterPage::SpeedButton18Click()
         return;
     const TQueryModel *q = m_dm->qzg;
     const qint64 iid = q->value(row, kIid).toLongLong();
+    TOperatorStore store(m_dm->db());
+    const auto refuse = [] {
+        TUi::get().message(
+            QStringLiteral("这是最后一个可以登录的员工，不能删除！删除后将无人能够登录。"));
+    };
+    // Refused before asking: a Yes that cannot be carried out would only mislead.
+    if (store.isLastLogin(iid))
+        return refuse();
     if (!TUi::get().question(QStringLiteral("您确定要删除员工姓名为：") +
                              q->text(row, QStringLiteral("zgxm")) + QStringLiteral("记录吗？")))
         return;
-    if (TOperatorStore(m_dm->db()).remove(iid) == TOperatorStore::Removed::LastLogin) {
-        TUi::get().message(
-            QStringLiteral("这是最后一个可以登录的员工，不能删除！删除后将无人能够登录。"));
-        return;
-    }
+    if (store.remove(iid) == TOperatorStore::Removed::LastLogin)
+        return refuse();
     reopen(DBGrid4, kOperatorSql, {}, {}, row);
     emit operatorsChanged();
 }

@@ -576,16 +576,21 @@ void TTemplateDesigner::buildUi()
     auto *fl = new QVBoxLayout(fields);
     m_columns = new QListWidget(fields);
     m_columns->setObjectName(QStringLiteral("columnList"));
-    m_columns->addItems(stagingColumns());
+    // The receipt's caption first, the placeholder the field will hold beside it.
+    for (const QString &column : stagingColumns()) {
+        auto *it = new QListWidgetItem(
+            QStringLiteral("%1  [%2]").arg(stagingCaption(column), column), m_columns);
+        it->setData(Qt::UserRole, column);
+    }
     fl->addWidget(m_columns);
     auto *addField = new QPushButton(QStringLiteral("添加字段"), fields);
     addField->setObjectName(QStringLiteral("addFieldButton"));
     fl->addWidget(addField);
     connect(m_columns, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem *it) { this->addField(it->text()); });
+            [this](QListWidgetItem *it) { this->addField(it->data(Qt::UserRole).toString()); });
     connect(addField, &QPushButton::clicked, this, [this] {
         if (QListWidgetItem *it = m_columns->currentItem())
-            this->addField(it->text());
+            this->addField(it->data(Qt::UserRole).toString());
     });
 
     auto *bg = new QGroupBox(QStringLiteral("背景（空白收据，只显示不打印）"), this);
@@ -906,9 +911,15 @@ bool TTemplateDesigner::saveTemplate()
 void TTemplateDesigner::reject()
 {
     if (m_doc->isModified()) {
-        if (TUi::get().question(QStringLiteral("单据模版已修改，是否保存？"))) {
+        switch (TUi::get().questionOrCancel(QStringLiteral("单据模版已修改，是否保存？"))) {
+        case TUi::Answer::Cancel: // back to the designer, the edits kept
+            return;
+        case TUi::Answer::Yes:
             if (!saveTemplate())
                 return;
+            break;
+        case TUi::Answer::No:
+            break;
         }
     }
     QDialog::reject();

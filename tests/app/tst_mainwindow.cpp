@@ -1,13 +1,14 @@
 // Start-up and the main window: login, what the pages show after loading, page changes,
 // the help page, closing, and the default error display.
-#include "core/TGlobal.h"
 #include "app/widgets/TFormdl.h"
 #include "app/widgets/TFormmmxg.h"
 #include "app/widgets/THelpPage.h"
 #include "app/widgets/THelpWindow.h"
 #include "app/widgets/THqApplication.h"
 #include "app/widgets/TOrderForm.h"
+#include "app/widgets/app_setup.h"
 #include "app/widgets/program.h"
+#include "core/TGlobal.h"
 #include "db/TDemoDM.h"
 #include "db/password_hash.h"
 #include "db/widgets/TDBGrid.h"
@@ -18,14 +19,17 @@
 #include "support/fake_ui.h"
 #include "support/test_db.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringEncoder>
 #include <QTabWidget>
-#include <QListWidget>
 #include <QTableView>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -110,6 +114,7 @@ private slots:
     void passwordChangeButton();
     void helpPageAndClose();
     void defaultErrorDisplay();
+    void digitsAsLargeAsHanzi(); // last: it sets the program's look for the whole process
 
 private:
     std::unique_ptr<TestProgramDir> m_template;
@@ -403,7 +408,24 @@ void TestMainWindow::helpPageAndClose()
     QVERIFY(help->find(QStringLiteral("数据备份")));
     QCOMPARE(help->browser()->textCursor().selectedText(), QStringLiteral("数据备份"));
     QVERIFY(!help->find(QStringLiteral("没有这段文字")));
+    // Restoring is the "恢复" button's job, not a file copy; tier prices need no restart.
+    const QString manual = help->browser()->toPlainText();
+    QVERIFY(manual.contains(QStringLiteral("点“恢复”")));
+    QVERIFY(!manual.contains(QStringLiteral("复制回程序")));
+    QVERIFY(manual.contains(QStringLiteral("新价格立即生效")));
+    QVERIFY(!manual.contains(QStringLiteral("重新启动程序时生效")));
     help->close();
+    QString support;
+    QTimer::singleShot(0, [&support] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            for (const QLabel *l : d->findChildren<QLabel *>())
+                support += l->text();
+            d->accept();
+        }
+    });
+    s.form->TabSheet4->SpeedButton27->click(); // 在线帮助
+    QVERIFY2(support.contains(QStringLiteral("点“恢复”")), qPrintable(support));
+    QVERIFY(!support.contains(QStringLiteral("复制回")));
     // A document the program cannot read goes to the desktop's program.
     QFile::remove(dir.dir.filePath(QStringLiteral("禾启电费发票收据打印操作说明.mht")));
     s.form->TabSheet4->SpeedButton28->click();
@@ -443,4 +465,38 @@ int main(int argc, char **argv)
     TestMainWindow t;
     return QTest::qExec(&t, argc, argv);
 }
+// Entry fields, grids and the login dialog set digits and hanzi in one face whose digits match
+// its hanzi (a Song face's Latin digits come out thin and small beside them), at a legible size.
+void TestMainWindow::digitsAsLargeAsHanzi()
+{
+    setupApplicationLook(*qobject_cast<QApplication *>(QCoreApplication::instance()));
+    TestProgramDir dir(*m_template);
+    Started s = start(dir);
+    QVERIFY(s.shown);
+    const QList<QWidget *> shown = {
+        s.form->TabSheet1->Edit28,    s.form->TabSheet1->edit41,  s.form->TabSheet1->cbskr,
+        s.form->TabSheet1->OrderDDbg, s.form->TabSheet2->DBGrid1, s.form->TabSheet3->DBGrid5,
+        s.form->TabSheet3->Edit17,    s.form->Formdl->ComboBox1,  s.form->Formdl->Edit1};
+    for (QWidget *w : shown) {
+        const QFontInfo face(w->font());
+        QCOMPARE(face.family(), QStringLiteral("WenQuanYi Micro Hei"));
+        QVERIFY2(face.pixelSize() >= 13, qPrintable(w->objectName()));
+    }
+    // The payee drop-down shows every name whole, the last row included.
+    QComboBox *payees = s.form->TabSheet1->cbskr;
+    QVERIFY(payees->count() >= 2);
+    payees->showPopup();
+    QAbstractItemView *list = payees->view();
+    QTRY_VERIFY(list->isVisible());
+    const QFontMetrics lm(list->font());
+    for (int r = 0; r < payees->count(); ++r) {
+        const QRect row = list->visualRect(list->model()->index(r, 0));
+        const QRect glyphs = lm.tightBoundingRect(payees->itemText(r));
+        QVERIFY2(row.height() >= glyphs.height() + 2,
+                 qPrintable(QStringLiteral("%1 / %2").arg(row.height()).arg(glyphs.height())));
+        QVERIFY(list->viewport()->rect().contains(row));
+    }
+    payees->hidePopup();
+}
+
 #include "tst_mainwindow.moc"

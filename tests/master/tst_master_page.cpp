@@ -54,6 +54,12 @@ struct Page {
     }
 };
 
+QString renameQuestion(const QString &hh, const QString &stored, const QString &typed)
+{
+    return "户号为：" + hh + "的客户户名是“" + stored + "”。\n保存将把该客户的户名改为“" + typed +
+           "”，并用现在填写的地址、银行等资料替换原来的资料。\n您确定要修改这个客户吗？";
+}
+
 } // namespace
 
 class TestMasterPage : public QObject {
@@ -64,6 +70,8 @@ private slots:
     void cleanup() { m_ui.reset(); }
     void customerByKeyboard();
     void customerRowClickAndUpdate();
+    void customerNumberTaken_data();
+    void customerNumberTaken();
     void operatorByKeyboard();
     void deleteButtons_data();
     void deleteButtons();
@@ -149,9 +157,11 @@ void TestMasterPage::customerRowClickAndUpdate()
                                 p.Edit42->text(), p.Edit43->text(), p.Edit44->text(),
                                 p.Edit45->text(), p.Edit46->text()};
     QCOMPARE(loaded, QStringList({"户3", "1003", "a", "b", "c", "d", "e", "f"}));
-    // Renaming keeps the other fields as they were and gives the new initials.
+    // Renaming asks first, keeps the other fields as they were and gives the new initials.
     p.Edit6->setText("李四");
+    m_ui->answers.enqueue(true);
     p.SpeedButton11->click();
+    QCOMPARE(m_ui->questions, QStringList{renameQuestion("1003", "户3", "李四")});
     QCOMPARE(t.count("select count(*) from hhb where hh='1003' and hm='李四' and hmpy='ls' and "
                      "addr='a' and khyh='b' and yhzh='c' and qt='d' and cbdh='e' and cpxsh='f'"),
              1);
@@ -160,7 +170,51 @@ void TestMasterPage::customerRowClickAndUpdate()
     QCOMPARE(t.selected(p.DBGrid1, "hm"), "李四"); // the grid shows the stored row in its place
     QCOMPARE(t.selected(p.DBGrid1, "hmpy"), "ls");
     QCOMPARE(p.DBGrid1->selectionModel()->selectedRows().value(0).row(), 2);
-    QVERIFY(m_ui->all().isEmpty());
+    QVERIFY(m_ui->messages.isEmpty());
+}
+
+void TestMasterPage::customerNumberTaken_data()
+{
+    QTest::addColumn<QString>("typed"); // 户名 typed under the number of 户5
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("same name: updated unasked") << "户5" << false << false << true;
+    QTest::newRow("another name, No: nothing changes") << "王建国" << false << true << false;
+    QTest::newRow("another name, Yes: renamed") << "王建国" << true << true << true;
+    QTest::newRow("a trailing blank is another name") << "户5 " << false << true << false;
+}
+
+// A customer typed under an account number that another customer has: that customer is
+// overwritten only when the clerk says so.
+void TestMasterPage::customerNumberTaken()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, yes);
+    QFETCH(bool, asked);
+    QFETCH(bool, stored);
+    Page t(*m_template);
+    QVERIFY(t.active());
+    TMasterPage &p = t.page;
+    QSignalSpy changed(&p, &TMasterPage::customersChanged);
+    p.Edit6->setText(typed);
+    p.Edit7->setText("1005");
+    p.Edit5->setText("新地址");
+    m_ui->answers.enqueue(yes);
+    p.SpeedButton11->click();
+    QCOMPARE(m_ui->questions,
+             asked ? QStringList{renameQuestion("1005", "户5", typed)} : QStringList());
+    QCOMPARE(t.count("select count(*) from hhb where hh='1005' and addr='新地址' and hm='" + typed +
+                     "'"),
+             stored ? 1 : 0);
+    QCOMPARE(t.count("select count(*) from hhb"), 40);
+    QCOMPARE(changed.count(), stored ? 1 : 0);
+    if (!stored) { // kept for correcting the number
+        QCOMPARE(p.Edit6->text(), typed);
+        QCOMPARE(p.Edit5->text(), "新地址");
+        QCOMPARE(QApplication::focusWidget(), p.Edit7);
+        QCOMPARE(t.count("select count(*) from hhb where hh='1005' and hm='户5' and addr='a'"), 1);
+    }
 }
 
 void TestMasterPage::operatorByKeyboard()
@@ -307,6 +361,7 @@ void TestMasterPage::lastOperatorIsKept()
     t.page.SpeedButton18->click();
     QCOMPARE(m_ui->messages,
              QStringList{"这是最后一个可以登录的员工，不能删除！删除后将无人能够登录。"});
+    QVERIFY(m_ui->questions.isEmpty()); // refused before asking
     QCOMPARE(t.count("select count(*) from zgxxb"), 1);
 }
 

@@ -231,7 +231,7 @@ private slots:
         const qsizetype before = doc->itemCount();
         auto *list = d.findChild<QListWidget *>(QStringLiteral("columnList"));
         QCOMPARE(list->count(), stagingColumns().size());
-        emit list->itemActivated(list->findItems(QStringLiteral("bhmc"), Qt::MatchExactly).first());
+        emit list->itemActivated(list->item(int(stagingColumns().indexOf(QStringLiteral("bhmc")))));
         QCOMPARE(doc->itemCount(), before + 1);
         QCOMPARE(doc->item(before).text, QStringLiteral("[bhmc]"));
         QCOMPARE(d.selectedItems(), QList<int>{int(before)});
@@ -305,29 +305,66 @@ private slots:
         QCOMPARE(dlg.offsetX->value(), -1.5);
     }
 
-    // Closing with unsaved changes asks; No leaves the file as it was.
+    // Closing with unsaved changes asks; Yes saves, No leaves the file as it was, Cancel
+    // keeps the designer open with the edits.
     void closeAsksToSave_data()
     {
-        QTest::addColumn<bool>("answer");
-        QTest::newRow("yes: saved") << true;
-        QTest::newRow("no: discarded") << false;
+        QTest::addColumn<TUi::Answer>("answer");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("yes: saved") << TUi::Answer::Yes << true << true;
+        QTest::newRow("no: discarded") << TUi::Answer::No << false << true;
+        QTest::newRow("cancel: still open") << TUi::Answer::Cancel << false << false;
     }
 
     void closeAsksToSave()
     {
-        QFETCH(bool, answer);
+        QFETCH(TUi::Answer, answer);
+        QFETCH(bool, saved);
+        QFETCH(bool, closed);
         QTemporaryDir dir;
         const QString path = copyTemplate(dir.path(), QStringLiteral("st.rmf"));
         const QByteArray before = readFile(path);
         FakeUi ui;
-        ui.answers.enqueue(answer);
+        ui.choices.enqueue(answer);
         TTemplateDesigner d(path, {}, nullptr);
         d.show();
         d.selectItems({0});
         key(d.view(), Qt::Key_Down);
-        static_cast<QDialog &>(d).reject();
+        QCOMPARE(d.close(), closed); // the window's close asks as Esc does
         QCOMPARE(ui.questions, QStringList{QStringLiteral("单据模版已修改，是否保存？")});
-        QCOMPARE(readFile(path) != before, answer);
+        QCOMPARE(readFile(path) != before, saved);
+        QCOMPARE(d.isVisible(), !closed);
+        QCOMPARE(d.document()->isModified(), !saved);
+    }
+
+    // The field list names each field by its caption on the receipt, its column beside it.
+    void fieldCaptions()
+    {
+        QTemporaryDir dir;
+        const QString path = copyTemplate(dir.path(), QStringLiteral("st.rmf"));
+        FakeUi ui;
+        TTemplateDesigner d(path, {}, nullptr);
+        auto *list = d.findChild<QListWidget *>(QStringLiteral("columnList"));
+        QStringList shown;
+        for (int i = 0; i < list->count(); ++i)
+            shown << list->item(i)->text();
+        QVERIFY2(shown.contains(QStringLiteral("户名  [bhmc]")), qPrintable(shown.join(u' ')));
+        QVERIFY(shown.contains(QStringLiteral("第二档电量  [cjdl2]")));
+        QVERIFY(shown.contains(QStringLiteral("合计金额（大写）  [jedx]")));
+        // Every field has a caption of its own.
+        QSet<QString> captions;
+        for (const QString &column : stagingColumns()) {
+            const QString caption = stagingCaption(column);
+            QVERIFY2(!caption.isEmpty() && caption != column, qPrintable(column));
+            captions.insert(caption);
+        }
+        QCOMPARE(captions.size(), stagingColumns().size());
+        // Adding by caption still adds the column's placeholder.
+        const qsizetype before = d.document()->itemCount();
+        list->setCurrentRow(int(stagingColumns().indexOf(QStringLiteral("cjdl2"))));
+        d.findChild<QPushButton *>(QStringLiteral("addFieldButton"))->click();
+        QCOMPARE(d.document()->item(before).text, QStringLiteral("[cjdl2]"));
     }
 };
 

@@ -18,6 +18,7 @@ public:
     QStringList errors;        // error()
     QList<QUrl> opened;        // openDocument()
     QQueue<bool> answers;      // question() answers; No when empty
+    QQueue<Answer> choices;    // questionOrCancel() answers (asked in questions); Cancel when empty
     QQueue<QString> fileNames; // saveFileName() answers; empty (cancel) when empty
     QStringList proposals;     // the file each save chooser was opened on (its dir argument)
     QQueue<QString> folders;   // folder() answers
@@ -36,6 +37,11 @@ public:
     {
         questions << text;
         return answers.isEmpty() ? false : answers.dequeue();
+    }
+    Answer questionOrCancel(const QString &text) override
+    {
+        questions << text;
+        return choices.isEmpty() ? Answer::Cancel : choices.dequeue();
     }
     void error(const QString &text) override { errors << text; }
     QString saveFileName(const QString &, const QString &dir, const QString &) override

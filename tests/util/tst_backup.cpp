@@ -88,7 +88,9 @@ private slots:
     void verifyRefusesBadCopies_data();
     void verifyRefusesBadCopies();
     void progressReachesTheEnd();
-    void exitBackupsKeepSevenGenerations();
+    void expiredGenerations_data();
+    void expiredGenerations();
+    void exitBackupsKeepEachDay();
     void restoreBringsBackExactlyTheBackup();
     void restoreUpgradesAnOlderBackup();
     void restoreRefusesUnsoundFiles_data();
@@ -268,27 +270,76 @@ void TestBackup::progressReachesTheEnd()
     QCOMPARE(receiptsIn(backup::backupFile(target.path())).size(), 3000);
 }
 
-void TestBackup::exitBackupsKeepSevenGenerations()
+void TestBackup::expiredGenerations_data()
+{
+    // Each generation as "day/HHmmss" with day a number of March 2026; expired the same way.
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("expired");
+    QTest::newRow("a few") << sl({"1/080000", "1/090000"}) << QStringList();
+    QTest::newRow("restarts push out none of the days before")
+        << sl({"1/170000", "2/170000", "3/080000", "3/081000", "3/082000", "3/083000", "3/084000",
+               "3/085000", "3/090000"})
+        << sl({"3/080000", "3/081000", "3/082000", "3/083000"});
+    QTest::newRow("a day keeps its newest")
+        << sl({"1/080000", "1/120000", "1/170000", "2/080000", "2/120000", "2/170000", "3/080000"})
+        << sl({"1/080000", "1/120000", "2/080000"});
+    QTest::newRow("seven days with a copy, however far apart")
+        << sl({"1/080000", "3/080000", "9/080000", "10/080000", "12/080000", "20/080000",
+               "21/080000", "22/080000", "25/080000"})
+        << sl({"1/080000", "3/080000"});
+    QTest::newRow("the newest three beside the days")
+        << sl({"1/080000", "2/080000", "2/090000", "3/080000", "4/080000", "5/080000", "6/080000",
+               "7/080000", "8/080000", "8/090000", "8/100000"})
+        << sl({"1/080000", "2/080000"});
+}
+
+void TestBackup::expiredGenerations()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, expired);
+    const auto files = [](const QStringList &items) {
+        QStringList out;
+        for (const QString &i : items)
+            out << backup::generationFile(
+                QStringLiteral("/b"),
+                QDateTime(QDate(2026, 3, i.section(u'/', 0, 0).toInt()),
+                          QTime::fromString(i.section(u'/', 1), QStringLiteral("HHmmss"))));
+        return out;
+    };
+    QCOMPARE(backup::expiredGenerations(files(present)), files(expired));
+}
+
+// Ten exits over three days: each day keeps a copy that opens with the key and holds the
+// receipts of its moment; a manual backup in the same folder is no generation.
+void TestBackup::exitBackupsKeepEachDay()
 {
     TestProgramDir dir(m_template);
     auto d = dir.open();
     const QString folder = backup::defaultFolder(dir.path());
     QVERIFY(!QFileInfo::exists(folder)); // made by the first one
-    const QDateTime t0(QDate(2026, 3, 1), QTime(17, 30, 5));
+    const QList<QDateTime> exits = {
+        {QDate(2026, 3, 1), QTime(9, 0)},      {QDate(2026, 3, 1), QTime(12, 0)},
+        {QDate(2026, 3, 1), QTime(17, 30, 5)}, {QDate(2026, 3, 2), QTime(9, 0)},
+        {QDate(2026, 3, 2), QTime(17, 0)},     {QDate(2026, 3, 3), QTime(8, 0)},
+        {QDate(2026, 3, 3), QTime(8, 1)},      {QDate(2026, 3, 3), QTime(8, 2)},
+        {QDate(2026, 3, 3), QTime(8, 3)},      {QDate(2026, 3, 3), QTime(8, 4)}};
     QStringList written;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < exits.size(); ++i) {
         addReceipts(*d, {QStringLiteral("%1").arg(i + 1, 8, 10, QLatin1Char('0'))});
-        written << backup::autoBackup(*d, folder, t0.addSecs(i * 3600));
+        written << backup::autoBackup(*d, folder, exits.at(i));
         if (i == 0)
             backup::copyDatabase(*d, backup::backupFile(folder)); // a manual backup stays
     }
-    QCOMPARE(backup::generations(folder), written.mid(1));
-    QCOMPARE(QFileInfo(written.first()).exists(), false);
-    QCOMPARE(QFileInfo(written.last()).fileName(), QStringLiteral("vyqDemo_20260302_003005.mdb"));
-    for (int i = 1; i < 8; ++i)
-        QCOMPARE(receiptsIn(written.at(i)).size(), i + 1); // each opens with the key
+    const QList<int> kept = {2, 4, 7, 8, 9};
+    QStringList expected;
+    for (int i : kept)
+        expected << written.at(i);
+    QCOMPARE(backup::generations(folder), expected);
+    QCOMPARE(QFileInfo(written.at(2)).fileName(), QStringLiteral("vyqDemo_20260301_173005.mdb"));
+    for (int i : kept)
+        QCOMPARE(receiptsIn(written.at(i)).size(), i + 1);
     QVERIFY(QFileInfo::exists(backup::backupFile(folder)));
-    QCOMPARE(filesIn(folder).size(), 8);
+    QCOMPARE(filesIn(folder).size(), kept.size() + 1);
 }
 
 void TestBackup::restoreBringsBackExactlyTheBackup()

@@ -170,7 +170,19 @@ void TestDatePicker::clicksOnTheGrid()
     QTest::mouseClick(viewport, Qt::LeftButton, {}, cellOf(d, 21));
     QCOMPARE(d.date(), QDate(2024, 5, 21));
     QCOMPARE(d.rq->text(), QStringLiteral("21"));
-    // A blank cell (another month's day): nothing.
+    // Another month's day shows nothing (one colour inside its cell), a day of the month its
+    // number.
+    const auto colours = [viewport](QPoint centre) {
+        const QImage shot = viewport->grab().toImage();
+        QSet<QRgb> seen;
+        for (int x = centre.x() - 6; x <= centre.x() + 6; ++x)
+            for (int y = centre.y() - 5; y <= centre.y() + 5; ++y)
+                seen.insert(shot.pixel(x, y));
+        return seen.size();
+    };
+    QCOMPARE(colours(cellOf(d, 0)), 1);
+    QVERIFY(colours(cellOf(d, 28)) > 1);
+    // A blank cell: nothing.
     QTest::mouseClick(viewport, Qt::LeftButton, {}, cellOf(d, 0));
     QCOMPARE(d.date(), QDate(2024, 5, 21));
     // A double click on a day confirms it.

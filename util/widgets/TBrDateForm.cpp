@@ -7,9 +7,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPushButton>
 #include <QScreen>
-#include <QTextCharFormat>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,7 +38,7 @@ TBrDateForm::TBrDateForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("BrDateForm"));
     setWindowTitle(QStringLiteral("选择日期"));
-    QFont f(QStringLiteral("宋体"));
+    QFont f = font(); // the interface face, bold
     f.setBold(true);
     setFont(f);
 
@@ -89,14 +89,19 @@ TBrDateForm::TBrDateForm(QWidget *parent)
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(Calendar, &QCalendarWidget::selectionChanged, this, &TBrDateForm::CalendarChange);
-    connect(Calendar, &QCalendarWidget::currentPageChanged, this, [this] { markOtherMonths(); });
     // A double click on a day (and Enter inside the calendar) confirms like "确定&Y".
     connect(Calendar, &QCalendarWidget::activated, OKBtn, &QPushButton::click);
-    if (auto *view = Calendar->findChild<QAbstractItemView *>())
+    if (auto *view = Calendar->findChild<QAbstractItemView *>()) {
+        // Days of the neighbouring months stay blank: the grid numbers only the shown month.
+        // The calendar draws them in its view's disabled text colour, whatever format a date
+        // is given.
+        QPalette blank = view->palette();
+        blank.setColor(QPalette::Disabled, QPalette::Text, Qt::transparent);
+        view->setPalette(blank);
         view->viewport()->installEventFilter(this);
+    }
 
     setDate(QDate::currentDate());
-    markOtherMonths();
 }
 
 QDate TBrDateForm::date() const
@@ -137,19 +142,6 @@ void TBrDateForm::CalendarChange()
     nf->setText(QString::number(d.year()));
     yf->setText(QString::number(d.month()));
     rq->setText(QString::number(d.day()));
-}
-
-// Days of the neighbouring months stay blank: the grid numbers only the shown month.
-void TBrDateForm::markOtherMonths()
-{
-    Calendar->setDateTextFormat(QDate(), QTextCharFormat());
-    const QDate first(Calendar->yearShown(), Calendar->monthShown(), 1);
-    QTextCharFormat blank;
-    blank.setForeground(Qt::transparent);
-    for (int i = 1; i <= 14; ++i) {
-        Calendar->setDateTextFormat(first.addDays(-i), blank);
-        Calendar->setDateTextFormat(first.addMonths(1).addDays(i - 1), blank);
-    }
 }
 
 void TBrDateForm::showEvent(QShowEvent *event)

@@ -41,5 +41,4 @@ protected:
 private:
     void setDate(const QDate &date);
     void CalendarChange(); // the three labels follow the selected day
-    void markOtherMonths();
 };

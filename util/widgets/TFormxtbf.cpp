@@ -280,7 +280,7 @@ void runExitBackup(TDemoDM &dm)
     window.setValue(0);
     try {
         backup::autoBackup(dm.db(), backup::defaultFolder(dm.programDir()),
-                           QDateTime::currentDateTime(), 7, [&window](int done, int total) {
+                           QDateTime::currentDateTime(), [&window](int done, int total) {
                                window.setMaximum(qMax(total, 1));
                                window.setValue(done);
                                keepPainting();
