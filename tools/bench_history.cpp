@@ -24,6 +24,7 @@
 #include "db/widgets/TDBGrid.h"
 #include "history/grid_export.h"
 #include "history/history_query.h"
+#include "history/receipt_list_model.h"
 #include "history/widgets/THistoryPage.h"
 #include "history/widgets/grid_export_widget.h"
 #include "print/batch_print.h"

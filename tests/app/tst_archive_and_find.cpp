@@ -133,7 +133,12 @@ void TestArchiveAndFind::loginUpgradesAnOlderDatabase()
 {
     FakeUi ui;
     TestProgramDir dir;
-    dir.open()->execScript("DROP INDEX ix_orderdbak_month; PRAGMA user_version = 1;");
+    // As the previous version made it: two indexes for the history queries.
+    dir.open()->execScript(
+        "DROP INDEX ix_orderdbak_query; "
+        "CREATE INDEX ix_orderdbak_hist ON P_ORDERDBAK(nf, rq, bhmc, cost); "
+        "CREATE INDEX ix_orderdbak_month ON P_ORDERDBAK(nf, yf, bhmc, rq, cost); "
+        "PRAGMA user_version = 2;");
     TGlobal settings(dir.dir.filePath("heqi.ini"));
     TDemoDM dm(dir.path());
     TOrderForm form(settings, dm);
@@ -141,9 +146,11 @@ void TestArchiveAndFind::loginUpgradesAnOlderDatabase()
     QVERIFY(form.FormShow());
     QCOMPARE(db::schemaVersion(dm.db()), db::kSchemaVersion);
     QCOMPARE(dm.db()
-                 .scalar("select count(*) from sqlite_master where name='ix_orderdbak_month'")
-                 .toInt(),
-             1);
+                 .scalar("select group_concat(name) from sqlite_master where name like "
+                         "'ix_orderdbak_%' and name not in ('ix_orderdbak_bhh', "
+                         "'ix_orderdbak_sjxh')")
+                 .toString(),
+             "ix_orderdbak_query");
     QVERIFY(QGuiApplication::overrideCursor() == nullptr);
     QVERIFY2(ui.all().isEmpty(), qPrintable(ui.all().join(u'\n')));
 }

@@ -230,9 +230,13 @@ void TestDatabase::namesOrderByPinyin()
     TestProgramDir dir;
     auto d = dir.open();
     QStringList order;
-    Statement st(*d, QStringLiteral("select column1 from (values ('张三'), ('李四'), ('小张'), "
-                                    "('王五'), ('阿明'), ('A1'), ('张三')) "
-                                    "order by column1 collate pinyin"));
+    QString names;
+    for (const char *name : {"张三", "李四", "小张", "王五", "阿明", "A1", "张三"})
+        names +=
+            (names.isEmpty() ? QStringLiteral("select '") : QStringLiteral(" union all select '")) +
+            QString::fromUtf8(name) + QStringLiteral("' as n");
+    Statement st(*d, QStringLiteral("select n from (") + names +
+                         QStringLiteral(") order by n collate pinyin"));
     while (st.next())
         order << st.value(0).toString();
     QCOMPARE(order,

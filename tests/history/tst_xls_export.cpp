@@ -195,13 +195,14 @@ print(first)
 }
 
 // Every cell of the first sheet of an .xlsx as text, through Python's zipfile and XML parser
-// (inline and shared strings, blanks as empty texts).
+// (inline and shared strings, blanks as empty texts). No "//" in the script: moc would take
+// it for a comment and miss the test class.
 Table readXlsx(const QString &path, QString *error)
 {
     static const char *script = R"PY(
 import json, re, sys, zipfile
 import xml.etree.ElementTree as ET
-ns = {"m": "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}
+ns = {"m": "http:" + "/" + "/schemas.openxmlformats.org/spreadsheetml/2006/main"}
 z = zipfile.ZipFile(sys.argv[1])
 shared = []
 if "xl/sharedStrings.xml" in z.namelist():
