@@ -93,12 +93,11 @@ appstream)
     fail "appstreamcli validate"
   ;;
 lintian)
-  # Tags that do not fit this program, each with its reason:
-  # - hardening-no-fortify-functions: the programs are built once for the tests and the
-  #   package alike, with the build's own flags; the package is made from them as they are.
-  # - no-manual-page is not suppressed: both commands have one.
-  lintian --fail-on error,warning --no-tag-display-limit \
-    --suppress-tags hardening-no-fortify-functions "$(deb_file)" || fail "lintian"
+  # Errors and warnings fail. What is left are infos: hardening-no-bindnow (the programs are
+  # built once, with the build's flags, for the tests and the package alike) and
+  # spelling-error-in-binary for STOPED, a column of the receipt tables.
+  lintian --fail-on error,warning --tag-display-limit 0 --display-info "$(deb_file)" ||
+    fail "lintian"
   echo "lintian: no errors, no warnings"
   ;;
 firststart)
