@@ -40,6 +40,9 @@ void showSupportDialog(QWidget *parent, const QString &programDir, const QString
     auto *text = new QLabel(&dlg);
     text->setTextFormat(Qt::RichText);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Long paths and paragraphs wrap inside a dialog that fits any screen.
+    text->setWordWrap(true);
+    text->setMinimumWidth(620);
     text->setText(
         QStringLiteral(
             "<h3>%1</h3>"
