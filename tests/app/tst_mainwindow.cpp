@@ -551,6 +551,15 @@ void TestMainWindow::helpPageAndClose()
     QCOMPARE(m_ui->opened.size(), 1);
     QCOMPARE(m_ui->opened.at(0).toLocalFile(),
              dir.dir.filePath(QStringLiteral("禾启电费发票收据打印操作说明.mht")));
+    // An installed program reads the manual from the files it came with.
+    QTemporaryDir shipped;
+    QVERIFY(QFile::copy(qEnvironmentVariable("HQ_SOURCE_DIR") + QStringLiteral("/docs/help.mht"),
+                        shipped.filePath(QStringLiteral("禾启电费发票收据打印操作说明.mht"))));
+    s.form->setShippedFolder(shipped.path());
+    s.form->TabSheet4->SpeedButton28->click();
+    QCOMPARE(m_ui->opened.size(), 1);
+    QVERIFY(help->isVisible());
+    help->close();
     const QString xls = dir.dir.filePath(QStringLiteral("3.xls"));
     {
         QFile f(xls);
