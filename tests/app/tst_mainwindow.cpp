@@ -379,8 +379,9 @@ void TestMainWindow::installedProgramKeepsTheBooksInTheUsersFolder()
     QVERIFY(writeFileWhole(shared + QStringLiteral("/report/stpt.rmf"), QByteArray("newer")));
     seen = startQuittingAtLogin(program);
     QCOMPARE(seen.number, QString());
-    QCOMPARE(seen.hint,
-             QStringLiteral("提示：所有员工的初始登录密码均为%1，登录后请及时修改密码。").arg(initial));
+    QCOMPARE(
+        seen.hint,
+        QStringLiteral("提示：所有员工的初始登录密码均为%1，登录后请及时修改密码。").arg(initial));
     QCOMPARE(customers(office), 1);
     QCOMPARE(fileBytes(office + QStringLiteral("/report/stpt.rmf")), QByteArray("edited"));
     QCOMPARE(fileBytes(office + QStringLiteral("/report/st.rmf")),
