@@ -12,7 +12,7 @@ if [ ! -f "$stamp" ] || [ ! -x "$prog/heqi_receipt" ] ||
    [ -n "$(find . \( -path ./build -o -path ./program -o -path ./.git \) -prune -o \
            -newer "$stamp" -print -quit)" ]; then
   tools/build.sh heqi_receipt heqi_createdb program_files
-  cmake --install build --prefix "$prog" >/dev/null
+  cmake --install build --prefix "$prog" --component portable >/dev/null
   touch "$stamp"
 fi
 [ -f "$prog/vyqDemo.mdb" ] || "$prog/heqi_createdb"

@@ -76,6 +76,13 @@ bool TFormdl::FormShow()
     ComboBox1->setEditText(QString());
     ComboBox1->addItems(TOperatorStore(m_dm.db()).numbers());
     ComboBox1->setEditText(QString());
+    if (m_firstStart && ComboBox1->count() == 1) {
+        ComboBox1->setCurrentIndex(0);
+        Label3->setText(QStringLiteral("提示：这是第一次使用，新建的数据库中有一名主管，编号为%1，"
+                                       "初始登录密码为%2，登录后请及时修改密码。")
+                            .arg(ComboBox1->itemText(0), db::initialOperatorPassword()));
+        Edit1->setFocus();
+    }
     adjustSize();
     if (const QScreen *s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());

@@ -18,6 +18,9 @@ public:
     // Opens the database and fills the operator list; false when the database cannot be
     // opened ("data error" is then shown by the caller, which ends the program).
     bool FormShow();
+    // A first start (the database was created just now): the dialog comes up with the one
+    // operator's number filled in and its hint naming that number and the initial password.
+    void setFirstStart(bool first) { m_firstStart = first; }
 
     QComboBox *ComboBox1; // 员工/用户编号
     QLineEdit *Edit1;     // 密码
@@ -33,4 +36,5 @@ protected:
 
 private:
     TDemoDM &m_dm;
+    bool m_firstStart = false;
 };

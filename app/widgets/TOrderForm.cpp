@@ -289,8 +289,8 @@ void TOrderForm::SpeedButton27Click()
 
 void TOrderForm::SpeedButton28Click()
 {
-    const QString help =
-        QDir(m_dm.programDir()).filePath(QStringLiteral("禾启电费发票收据打印操作说明.mht"));
+    const QString help = QDir(m_shippedFolder.isEmpty() ? m_dm.programDir() : m_shippedFolder)
+                             .filePath(QStringLiteral("禾启电费发票收据打印操作说明.mht"));
     // Shown by the program itself: few desktops open a web archive. Only a document the
     // program cannot read goes to the desktop's own program.
     if (!m_helpWindow)

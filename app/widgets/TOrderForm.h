@@ -36,6 +36,9 @@ public:
     TFormmmxg *Formmmxg;     // password change
 
     const TTierValues &tiers() const { return m_tiers; }
+    // Where the help document that came with the program is; the office folder until set
+    // (a program folder holds both).
+    void setShippedFolder(const QString &folder) { m_shippedFolder = folder; }
 
     void PageControl1Change(int index);
     // 单据打印: prints the receipt of the current print serial; false when it printed nothing
@@ -61,4 +64,5 @@ private:
     TTierValues m_tiers;
     QString m_printSerial;               // receipt printed by "单据打印"
     THelpWindow *m_helpWindow = nullptr; // the manual, made at its first opening
+    QString m_shippedFolder;
 };

@@ -1,23 +1,36 @@
 #include "app/widgets/program.h"
 
+#include "app/office_setup.h"
+#include "app/widgets/TFormdl.h"
 #include "app/widgets/THqApplication.h"
 #include "app/widgets/TOrderForm.h"
 #include "core/TGlobal.h"
 #include "core/TUi.h"
+#include "core/office_folder.h"
 #include "db/TDemoDM.h"
+#include "db/db_config.h"
 #include "util/widgets/TFormxtbf.h"
 
 #include <QApplication>
-#include <QFileInfo>
 
 int runProgram(const QString &programFile)
 {
-    TGlobal settings(TGlobal::iniPathFor(programFile));
+    const TOfficeFolder folder = officeFolderFor(programFile, db::databaseFileName());
+    bool firstStart = false;
+    try {
+        firstStart = prepareOfficeFolder(folder);
+    } catch (const std::exception &e) {
+        showUncaughtError(e);
+        return 1;
+    }
+    TGlobal settings(folder.iniFile);
     TGlobal::setInstance(&settings);
     int rc = 0;
     {
-        TDemoDM dm(QFileInfo(programFile).absolutePath());
+        TDemoDM dm(folder.office);
         TOrderForm form(settings, dm);
+        form.setShippedFolder(folder.shipped);
+        form.Formdl->setFirstStart(firstStart);
         if (form.FormShow()) {
             form.show();
             rc = QApplication::exec();

@@ -9,6 +9,8 @@
 #include "app/widgets/app_setup.h"
 #include "app/widgets/program.h"
 #include "core/TGlobal.h"
+#include "core/office_folder.h"
+#include "core/safe_file.h"
 #include "db/TDemoDM.h"
 #include "db/password_hash.h"
 #include "db/widgets/TDBGrid.h"
@@ -23,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,6 +37,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QtTest>
+#include <functional>
 #include <optional>
 #include <sqlite3.h>
 
@@ -46,14 +50,17 @@ QByteArray gbk(const QString &s)
 }
 
 // Answers the login dialog as soon as it is shown: logs in as the initial operator, or quits.
-void answerLogin(bool login)
+// seen, when given, looks at the dialog first.
+void answerLogin(bool login, const std::function<void(TFormdl *)> &seen = {})
 {
-    QTimer::singleShot(0, [login] {
+    QTimer::singleShot(0, [login, seen] {
         auto *dlg = qobject_cast<TFormdl *>(QApplication::activeModalWidget());
         if (!dlg) {
-            answerLogin(login); // not up yet
+            answerLogin(login, seen); // not up yet
             return;
         }
+        if (seen)
+            seen(dlg);
         if (!login) {
             dlg->BitBtn2->click();
             return;
@@ -108,6 +115,8 @@ private slots:
     void databaseProblemsEndTheProgram_data();
     void databaseProblemsEndTheProgram();
     void quittingAtLoginStillWritesTheSettings();
+    void installedProgramKeepsTheBooksInTheUsersFolder();
+    void installedProgramWithoutADataFolder();
     void pageChanges();
     void printOptionsFollowTheSettings();
     void printWithoutSavedReceipt();
@@ -281,6 +290,138 @@ void TestMainWindow::quittingAtLoginStillWritesTheSettings()
     QCOMPARE(lines.at(11).trimmed(), "str_ydlx=" + gbk(QStringLiteral("乡村居民生活用电")));
 }
 
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+QStringList filesBelow(const QString &dir)
+{
+    QStringList files;
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    return files;
+}
+
+int customers(const QString &office)
+{
+    db::Database d(db::databasePath(office), db::databasePassword());
+    db::Statement q(d, QStringLiteral("select count(*) as n from hhb"));
+    return q.next() ? q.value(QStringLiteral("n")).toInt() : -1;
+}
+
+// The login dialog as the clerk first sees it.
+struct LoginSeen {
+    QString number, hint;
+    bool passwordFocused = false;
+};
+
+LoginSeen startQuittingAtLogin(const QString &program)
+{
+    LoginSeen seen;
+    answerLogin(false, [&seen](TFormdl *dlg) {
+        seen = {dlg->ComboBox1->currentText(), dlg->Label3->text(),
+                dlg->focusWidget() == dlg->Edit1};
+    });
+    const int rc = runProgram(program);
+    if (rc != 0)
+        seen.hint = QStringLiteral("exit code %1").arg(rc);
+    return seen;
+}
+
+} // namespace
+
+void TestMainWindow::installedProgramKeepsTheBooksInTheUsersFolder()
+{
+    // An installed program: <prefix>/bin beside <prefix>/share/heqi-receipt, nothing writable
+    // there for the clerk.
+    QTemporaryDir root;
+    const QDir r(root.path());
+    const QString shared = r.filePath(QStringLiteral("usr/share/heqi-receipt"));
+    QVERIFY(r.mkpath(QStringLiteral("usr/bin")));
+    QVERIFY(QDir(shared).mkpath(QStringLiteral("report")));
+    const QStringList templates{QStringLiteral("stpt.rmf"), QStringLiteral("st.rmf")};
+    for (const QString &t : templates)
+        QVERIFY(QFile::copy(qEnvironmentVariable("HQ_SOURCE_DIR") + QStringLiteral("/report/") + t,
+                            shared + QStringLiteral("/report/") + t));
+    const QStringList shippedFiles = filesBelow(r.filePath(QStringLiteral("usr")));
+    const QString program = r.filePath(QStringLiteral("usr/bin/heqi-receipt"));
+    const QString appName = QCoreApplication::applicationName();
+    const auto restoreName = qScopeGuard([&] {
+        QCoreApplication::setApplicationName(appName);
+        qunsetenv("XDG_DATA_HOME");
+    });
+    QCoreApplication::setApplicationName(programName()); // as the program sets it
+    qputenv("XDG_DATA_HOME", r.filePath(QStringLiteral("li")).toUtf8());
+    const QString office = r.filePath(QStringLiteral("li/heqi-receipt"));
+    const QString initial = db::initialOperatorPassword();
+
+    // First start: the books are made in the user's folder, and the login says how to get in.
+    LoginSeen seen = startQuittingAtLogin(program);
+    QCOMPARE(seen.number, QStringLiteral("001"));
+    QVERIFY2(seen.hint.contains(QStringLiteral("编号为001")) &&
+                 seen.hint.contains(QStringLiteral("初始登录密码为") + initial),
+             qPrintable(seen.hint));
+    QVERIFY(seen.passwordFocused);
+    QCOMPARE(customers(office), 0);
+    QVERIFY(QFile::exists(QDir(office).filePath(QStringLiteral("heqi-receipt.ini"))));
+    for (const QString &t : templates)
+        QCOMPARE(fileBytes(office + QStringLiteral("/report/") + t),
+                 fileBytes(shared + QStringLiteral("/report/") + t));
+    QCOMPARE(filesBelow(r.filePath(QStringLiteral("usr"))), shippedFiles);
+
+    // The office works with its books; then a newer package ships a changed template.
+    db::Database(db::databasePath(office), db::databasePassword())
+        .exec(QStringLiteral("insert into hhb(hh,hm) values('0001','张三')"));
+    QVERIFY(writeFileWhole(office + QStringLiteral("/report/stpt.rmf"), QByteArray("edited")));
+    QVERIFY(QFile::remove(office + QStringLiteral("/report/st.rmf")));
+    QVERIFY(writeFileWhole(shared + QStringLiteral("/report/stpt.rmf"), QByteArray("newer")));
+    seen = startQuittingAtLogin(program);
+    QCOMPARE(seen.number, QString());
+    QCOMPARE(
+        seen.hint,
+        QStringLiteral("提示：所有员工的初始登录密码均为%1，登录后请及时修改密码。").arg(initial));
+    QCOMPARE(customers(office), 1);
+    QCOMPARE(fileBytes(office + QStringLiteral("/report/stpt.rmf")), QByteArray("edited"));
+    QCOMPARE(fileBytes(office + QStringLiteral("/report/st.rmf")),
+             fileBytes(shared + QStringLiteral("/report/st.rmf")));
+
+    // Another user of the machine has books of their own.
+    qputenv("XDG_DATA_HOME", r.filePath(QStringLiteral("wang")).toUtf8());
+    seen = startQuittingAtLogin(program);
+    QCOMPARE(seen.number, QStringLiteral("001"));
+    QCOMPARE(customers(r.filePath(QStringLiteral("wang/heqi-receipt"))), 0);
+    QCOMPARE(customers(office), 1);
+    QVERIFY(m_ui->all().isEmpty());
+}
+
+void TestMainWindow::installedProgramWithoutADataFolder()
+{
+    QTemporaryDir root;
+    const QDir r(root.path());
+    QVERIFY(r.mkpath(QStringLiteral("usr/bin")));
+    QVERIFY(r.mkpath(QStringLiteral("usr/share/heqi-receipt")));
+    // The user's data folder cannot be made: a file stands where its parent should be.
+    QVERIFY(writeFileWhole(r.filePath(QStringLiteral("data")), QByteArray("x")));
+    const QString appName = QCoreApplication::applicationName();
+    const auto restoreName = qScopeGuard([&] {
+        QCoreApplication::setApplicationName(appName);
+        qunsetenv("XDG_DATA_HOME");
+    });
+    QCoreApplication::setApplicationName(programName());
+    qputenv("XDG_DATA_HOME", r.filePath(QStringLiteral("data")).toUtf8());
+    QCOMPARE(runProgram(r.filePath(QStringLiteral("usr/bin/heqi-receipt"))), 1);
+    QCOMPARE(m_ui->errors.size(), 1);
+    QVERIFY2(m_ui->errors.at(0).startsWith(QStringLiteral("无法创建数据文件夹：")),
+             qPrintable(m_ui->errors.at(0)));
+    QVERIFY(m_ui->messages.isEmpty());
+}
+
 void TestMainWindow::pageChanges()
 {
     TestProgramDir dir(*m_template);
@@ -432,6 +573,15 @@ void TestMainWindow::helpPageAndClose()
     QCOMPARE(m_ui->opened.size(), 1);
     QCOMPARE(m_ui->opened.at(0).toLocalFile(),
              dir.dir.filePath(QStringLiteral("禾启电费发票收据打印操作说明.mht")));
+    // An installed program reads the manual from the files it came with.
+    QTemporaryDir shipped;
+    QVERIFY(QFile::copy(qEnvironmentVariable("HQ_SOURCE_DIR") + QStringLiteral("/docs/help.mht"),
+                        shipped.filePath(QStringLiteral("禾启电费发票收据打印操作说明.mht"))));
+    s.form->setShippedFolder(shipped.path());
+    s.form->TabSheet4->SpeedButton28->click();
+    QCOMPARE(m_ui->opened.size(), 1);
+    QVERIFY(help->isVisible());
+    help->close();
     const QString xls = dir.dir.filePath(QStringLiteral("3.xls"));
     {
         QFile f(xls);
