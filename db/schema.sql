@@ -283,6 +283,28 @@ CREATE TABLE csszb (
     js REAL,
     dj REAL
 );
+-- Sums of the archived receipts per receipt day, payee, ticket writer, fee month and project.
+-- Archiving adds the sums of the receipts it moves, deleting an archived receipt adds its
+-- negative: the reports read these few rows instead of the whole history. rq is the day
+-- 'yyyy-MM-dd'; zs the number of receipts; yebd the change of balances (bcye - scye).
+CREATE TABLE tjhzb (
+    rq TEXT,
+    skr TEXT(20) COLLATE NOCASE,
+    tpr TEXT COLLATE NOCASE,
+    nf TEXT(4) COLLATE NOCASE,
+    yf TEXT(2) COLLATE NOCASE,
+    cmc TEXT(100) COLLATE NOCASE,
+    zs INTEGER,
+    cost REAL,
+    bcss REAL,
+    cjdl1 REAL,
+    cjdl2 REAL,
+    cjdl3 REAL,
+    je1 REAL,
+    je2 REAL,
+    je3 REAL,
+    yebd REAL
+);
 -- Last receipt number issued per category.
 CREATE TABLE sjxhb (
     lbmc TEXT(100) COLLATE NOCASE,
@@ -311,6 +333,8 @@ CREATE INDEX ix_cmcb_cmcpy ON cmcb(cmcpy);
 CREATE INDEX ix_bciidb ON bciidb(sjxh, lbmc);
 CREATE INDEX ix_sjxhb ON sjxhb(lbmc);
 CREATE INDEX ix_zgxxb_py ON zgxxb(py);
+CREATE INDEX ix_tjhzb_rq ON tjhzb(rq);
+CREATE INDEX ix_tjhzb_month ON tjhzb(nf, yf);
 
 -- Raised with every schema change; db/schema_upgrade.cpp brings older databases up to it.
-PRAGMA user_version = 3;
+PRAGMA user_version = 4;

@@ -1,6 +1,7 @@
 #include "db/schema_upgrade.h"
 
 #include "db/database.h"
+#include "db/receipt_sums.h"
 
 #include <algorithm>
 #include <iterator>
@@ -17,6 +18,13 @@ const char *const kSteps[] = {
     "DROP INDEX IF EXISTS ix_orderdbak_hist;"
     "DROP INDEX IF EXISTS ix_orderdbak_month;"
     "CREATE INDEX IF NOT EXISTS ix_orderdbak_query ON P_ORDERDBAK(nf, yf, rq, bhmc, cost);",
+    // 4: the sums of the history the reports read (filled below from the history).
+    "CREATE TABLE IF NOT EXISTS tjhzb (rq TEXT, skr TEXT(20) COLLATE NOCASE, "
+    "tpr TEXT COLLATE NOCASE, nf TEXT(4) COLLATE NOCASE, yf TEXT(2) COLLATE NOCASE, "
+    "cmc TEXT(100) COLLATE NOCASE, zs INTEGER, cost REAL, bcss REAL, cjdl1 REAL, cjdl2 REAL, "
+    "cjdl3 REAL, je1 REAL, je2 REAL, je3 REAL, yebd REAL);"
+    "CREATE INDEX IF NOT EXISTS ix_tjhzb_rq ON tjhzb(rq);"
+    "CREATE INDEX IF NOT EXISTS ix_tjhzb_month ON tjhzb(nf, yf);",
 };
 static_assert(std::size(kSteps) == kSchemaVersion - 1);
 
@@ -36,8 +44,11 @@ void upgradeSchema(Database &db)
     const int from = std::max(1, schemaVersion(db));
     if (from >= kSchemaVersion)
         return;
-    for (int v = from; v < kSchemaVersion; ++v)
+    for (int v = from; v < kSchemaVersion; ++v) {
         db.execScript(QString::fromUtf8(kSteps[v - 1]));
+        if (v + 1 == 4)
+            rebuildReceiptSums(db);
+    }
     db.execScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
     t.commit();
 }

@@ -42,6 +42,37 @@ QStringList rowTexts(const QAbstractItemModel &model, const QList<TExportColumn>
     return cells;
 }
 
+bool hasNumbers(const QList<TExportColumn> &columns)
+{
+    return std::any_of(columns.begin(), columns.end(),
+                       [](const TExportColumn &c) { return c.number; });
+}
+
+bool isNumber(const QVariant &v)
+{
+    const int type = v.typeId();
+    return type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::Int ||
+           type == QMetaType::LongLong || type == QMetaType::UInt || type == QMetaType::ULongLong;
+}
+
+// A row as rowTexts() gives it, with the numbers of number columns as numbers.
+QVariantList rowCells(const QAbstractItemModel &model, const QList<TExportColumn> &columns, int r)
+{
+    const QStringList texts = rowTexts(model, columns, r);
+    QVariantList cells;
+    cells.reserve(columns.size());
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const TExportColumn &c = columns.at(i);
+        const QVariant v =
+            c.number ? model.data(model.index(r, c.column), Qt::EditRole) : QVariant();
+        if (c.number && isNumber(v))
+            cells << v.toDouble();
+        else
+            cells << texts.at(i);
+    }
+    return cells;
+}
+
 // The rows of a query model, read from its stored values: each distinct stored value of a
 // column kind is made text and put in the string table once, then found again by its bytes.
 // Gives the same texts as rowTexts().
@@ -182,12 +213,15 @@ bool writeXls(const QString &path, const QAbstractItemModel &model,
         progress->begin(QStringLiteral("正在导出Excel文件……"), rows);
     // A query model is read from its stored values, any other model through its display texts.
     const auto *query = qobject_cast<const TQueryModel *>(&model);
+    const bool numbers = hasNumbers(columns);
     std::optional<TStoredRows> stored;
-    if (query)
+    if (query && !numbers)
         stored.emplace(*query, columns);
     for (int r = 0; r < rows; ++r) {
         if (stored)
             stored->addRow(book, r);
+        else if (numbers)
+            book.addCells(rowCells(model, columns, r));
         else
             book.addRow(rowTexts(model, columns, r));
         if (!advanceProgress(progress, r + 1)) {
@@ -287,16 +321,23 @@ bool writeXlsx(const QString &path, const QAbstractItemModel &model,
     }
     lxw_format *text = workbook_add_format(wb);
     format_set_num_format(text, "@");
+    lxw_format *general = workbook_add_format(wb); // number cells: the general format
     // A sheet holds 1,048,576 rows: more rows go on in further sheets, each with the titles.
     constexpr int kSheetDataRows = 1048575;
-    const QStringList head = titles(columns);
+    const QStringList headTexts = titles(columns);
+    const QVariantList head(headTexts.cbegin(), headTexts.cend());
     lxw_worksheet *ws = nullptr;
     std::vector<lxw_worksheet *> sheets;
     lxw_error rc = LXW_NO_ERROR;
     int sheetRow = 0;
-    const auto writeRow = [&](const QStringList &cells) {
+    const auto writeRow = [&](const QVariantList &cells) {
         for (qsizetype c = 0; c < cells.size() && rc == LXW_NO_ERROR; ++c) {
-            const QString &s = cells.at(c);
+            if (isNumber(cells.at(c))) {
+                rc = worksheet_write_number(ws, lxw_row_t(sheetRow), lxw_col_t(c),
+                                            cells.at(c).toDouble(), general);
+                continue;
+            }
+            const QString s = cells.at(c).toString();
             rc = s.isEmpty()
                      ? worksheet_write_blank(ws, lxw_row_t(sheetRow), lxw_col_t(c), text)
                      : worksheet_write_string(ws, lxw_row_t(sheetRow), lxw_col_t(c),
@@ -304,6 +345,7 @@ bool writeXlsx(const QString &path, const QAbstractItemModel &model,
         }
         ++sheetRow;
     };
+    const bool numbers = hasNumbers(columns);
     if (progress)
         progress->begin(QStringLiteral("正在导出Excel文件……"), rowCount);
     bool cancelled = false;
@@ -319,7 +361,12 @@ bool writeXlsx(const QString &path, const QAbstractItemModel &model,
         }
         if (r >= rowCount)
             break;
-        writeRow(rowTexts(model, columns, r));
+        if (numbers) {
+            writeRow(rowCells(model, columns, r));
+        } else {
+            const QStringList texts = rowTexts(model, columns, r);
+            writeRow(QVariantList(texts.cbegin(), texts.cend()));
+        }
         if (rc != LXW_NO_ERROR)
             break;
         if (!advanceProgress(progress, r + 1)) {

@@ -7,12 +7,15 @@ class QAbstractItemModel;
 class TProgress;
 
 // One shown column of a grid, as exported: the model column, its title, its width in pixels,
-// and whether it holds stored date-times to be written as the program shows dates.
+// whether it holds stored date-times to be written as the program shows dates, and whether it
+// holds numbers: then a cell whose Qt::EditRole value is a number is written as a number cell
+// (a spreadsheet sums it), any other as text.
 struct TExportColumn {
     int column = 0;
     QString title;
     int widthPx = 80;
     bool dateText = false;
+    bool number = false;
 };
 
 enum class TExportResult {
@@ -25,7 +28,8 @@ enum class TExportResult {
 inline constexpr int kXlsDataRows = 65535;
 
 // Writes what a grid shows, its given columns under their titles, every cell as text (the
-// model's display text; NULL and empty give an empty text cell), into a workbook the operator
+// model's display text; NULL and empty give an empty text cell) except the numbers of number
+// columns, into a workbook the operator
 // chooses: asks before exporting a result that does not fit one .xls sheet, asks the file name
 // (proposing proposedName, when given, in the documents folder) offering .xls and .xlsx
 // (which holds every row); a name ending in ".xlsx" in any letter case, or a name without

@@ -5,6 +5,7 @@
 #include "core/number_text.h"
 #include "db/TDemoDM.h"
 #include "db/database.h"
+#include "db/receipt_sums.h"
 #include "entry/entry_lookup.h"
 
 #include <QDateTime>
@@ -168,6 +169,8 @@ bool THistoryQuery::deleteRow(int row)
     {
         // The copy and the removal stand or fall together: a failure keeps the receipt.
         db::Transaction t(db);
+        db::addReceiptSums(db, QStringLiteral("P_ORDERDBAK"),
+                           QStringLiteral("sjxh= :sjxh and lbmc= :lbmc"), key, -1);
         db.exec(QStringLiteral("insert into p_orderd_del select * from P_ORDERDbak where "
                                "sjxh= :sjxh and lbmc= :lbmc"),
                 key);

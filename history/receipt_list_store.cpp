@@ -1,6 +1,7 @@
 #include "history/receipt_list_store.h"
 
 #include "db/database.h"
+#include "db/receipt_sums.h"
 #include "entry/receipt_store.h"
 
 using db::Statement;
@@ -85,6 +86,8 @@ TReceiptListStore::TDeleteResult TReceiptListStore::deleteReceipt(const QString 
 int TReceiptListStore::archiveAll()
 {
     db::Transaction transaction(m_db);
+    // The history's sums grow with the receipts, in the same transaction.
+    db::addReceiptSums(m_db, QStringLiteral("P_ORDERD"), QString(), {}, 1);
     const int moved = m_db.exec(QStringLiteral("insert into P_ORDERDBAK select * from P_ORDERD"));
     m_db.exec(QStringLiteral("delete from P_ORDERD"));
     transaction.commit();

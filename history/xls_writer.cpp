@@ -25,6 +25,7 @@ enum : quint16 {
     kWindow2 = 0x023E,
     kLabelSst = 0x00FD,
     kBlank16 = 0x0201, // BLANK
+    kNumber = 0x0203,
 };
 
 // The largest record body BIFF8 allows; longer data continues in CONTINUE records.
@@ -32,6 +33,8 @@ constexpr int kMaxRecordData = 8224;
 // Cell format of every data cell: the built-in number format 49, "@" (text).
 constexpr quint16 kTextXf = 16;
 constexpr quint16 kTextFormat = 49;
+// Cell format of number cells: the default one, general number format.
+constexpr quint16 kGeneralXf = 15;
 
 void put8(QByteArray &b, quint8 v)
 {
@@ -357,6 +360,60 @@ void TXlsWriter::addRow(const quint32 *cells, int count)
         }
     }
     out.resize(at + (p - begin));
+    sheet.columns = std::max(sheet.columns, n);
+    ++sheet.rows;
+}
+
+void TXlsWriter::addCells(const QVariantList &cells)
+{
+    if (m_sheets.empty())
+        throw std::logic_error("TXlsWriter: no sheet");
+    if (m_sheets.back().rows >= kMaxRows)
+        throw std::length_error("TXlsWriter: the sheet is full");
+    const int n = int(std::min<qsizetype>(cells.size(), kMaxColumns));
+    // Texts first: adding a string does not touch the sheet's records.
+    quint32 index[kMaxColumns];
+    bool number[kMaxColumns];
+    for (int c = 0; c < n; ++c) {
+        const QVariant &v = cells.at(c);
+        const int type = v.typeId();
+        number[c] = type == QMetaType::Double || type == QMetaType::Float ||
+                    type == QMetaType::Int || type == QMetaType::LongLong ||
+                    type == QMetaType::UInt || type == QMetaType::ULongLong;
+        index[c] = number[c] ? kBlank : addString(v.toString());
+    }
+    Sheet &sheet = m_sheets.back();
+    QByteArray &out = sheet.cells;
+    const quint16 row = quint16(sheet.rows);
+    for (int c = 0; c < n; ++c) {
+        if (number[c]) {
+            put16(out, kNumber);
+            put16(out, 14);
+            put16(out, row);
+            put16(out, quint16(c));
+            put16(out, kGeneralXf);
+            const double d = cells.at(c).toDouble();
+            quint64 bits;
+            std::memcpy(&bits, &d, sizeof bits);
+            char b[8];
+            qToLittleEndian(bits, b);
+            out.append(b, 8);
+        } else if (index[c] == kBlank) {
+            put16(out, kBlank16);
+            put16(out, 6);
+            put16(out, row);
+            put16(out, quint16(c));
+            put16(out, kTextXf);
+        } else {
+            put16(out, kLabelSst);
+            put16(out, 10);
+            put16(out, row);
+            put16(out, quint16(c));
+            put16(out, kTextXf);
+            put32(out, index[c]);
+            ++m_sstTotal;
+        }
+    }
     sheet.columns = std::max(sheet.columns, n);
     ++sheet.rows;
 }

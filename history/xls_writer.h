@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVariantList>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +35,8 @@ private:
     void rehash(size_t slotCount);
 };
 
-// A BIFF8 workbook (.xls, the format of Excel 97 to 2003) of text cells, written without any
+// A BIFF8 workbook (.xls, the format of Excel 97 to 2003) of text cells (and, where asked,
+// number cells), written without any
 // spreadsheet program: the Workbook stream inside a compound file. Every cell carries the text
 // number format "@", so values keep their exact form ("00000012" keeps its zeros). Strings
 // go to the shared string table; an empty text gives an empty cell that is still formatted as
@@ -64,6 +66,10 @@ public:
     // Room for rows of columns cells in the current sheet, so it grows without copying.
     void reserve(int rows, int columns);
     void addRow(const quint32 *cells, int count);
+    // A row of texts and numbers: a cell holding a number (double or integer) becomes a
+    // number cell in the general format, which a spreadsheet can sum; any other value a text
+    // cell as above.
+    void addCells(const QVariantList &cells);
     int rowCount() const; // rows of the current sheet
 
     // The whole .xls file.

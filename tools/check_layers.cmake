@@ -2,7 +2,7 @@
 # those of lower floors, and logic (outside widgets/) never includes a widgets/ header.
 #   cmake -DSOURCE_DIR=<root> -P tools/check_layers.cmake
 # Floors, lowest first; folders on one floor do not include each other.
-set(floors core db util master|print entry history app)
+set(floors core db util master|print entry history stats app)
 
 set(rank 0)
 foreach(floor IN LISTS floors)
@@ -45,6 +45,6 @@ endforeach()
 
 if(failures)
   list(JOIN failures "\n" text)
-  message(FATAL_ERROR "Includes against the floors (core <- db <- util <- master, print <- entry <- history <- app):\n${text}")
+  message(FATAL_ERROR "Includes against the floors (core <- db <- util <- master, print <- entry <- history <- stats <- app):\n${text}")
 endif()
 message(STATUS "Includes follow the floors.")

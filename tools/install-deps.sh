@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing need; skips what is there.
 set -euo pipefail
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev
+          qt6-translations-l10n
           libsqlcipher-dev sqlcipher libsodium-dev libfreexl-dev libxlsxwriter-dev zlib1g-dev
           python3-xlrd poppler-utils
           xvfb xauth imagemagick fontconfig fonts-arphic-uming fonts-wqy-microhei unicode-data

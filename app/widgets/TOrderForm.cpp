@@ -27,6 +27,7 @@
 #include "print/print_command.h"
 #include "print/print_options.h"
 #include "print/widgets/TTemplateDesigner.h"
+#include "stats/widgets/TStatsPage.h"
 #include "util/widgets/TFormxtbf.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTableView>
 #include <QUrl>
@@ -62,12 +64,24 @@ TOrderForm::TOrderForm(TGlobal &settings, TDemoDM &dm, QWidget *parent)
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     TabSheet3 = new THistoryPage(PageControl1);
     TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
+    TabSheet5 = new TStatsPage(PageControl1);
+    TabSheet5->setObjectName(QStringLiteral("TabSheet5"));
     TabSheet4 = new THelpPage(PageControl1);
     TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
     PageControl1->addTab(TabSheet1, QStringLiteral("单据录入打印"));
     PageControl1->addTab(TabSheet2, QStringLiteral("基础数据维护"));
     PageControl1->addTab(TabSheet3, QStringLiteral("历史单据查询"));
+    PageControl1->addTab(TabSheet5, QStringLiteral("统计报表"));
     PageControl1->addTab(TabSheet4, QStringLiteral("在线帮助"));
+    // Ctrl+T opens the reports from any page, the cursor in their first condition.
+    auto *toStats = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
+    connect(toStats, &QShortcut::activated, this, [this] {
+        PageControl1->setCurrentWidget(TabSheet5);
+        TabSheet5->edRq0->setFocus(Qt::ShortcutFocusReason);
+        TabSheet5->edRq0->selectAll();
+    });
+    PageControl1->setTabToolTip(PageControl1->indexOf(TabSheet5),
+                                QKeySequence(Qt::CTRL | Qt::Key_T).toString(QKeySequence::NativeText));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(PageControl1);
@@ -99,6 +113,7 @@ TOrderForm::TOrderForm(TGlobal &settings, TDemoDM &dm, QWidget *parent)
     TabSheet2->DBGrid4->setModel(dm.qzg);
     TabSheet2->DBGrid2->setModel(dm.qxm);
     TabSheet3->bind(settings, dm, [this] { return TabSheet1->ComboBox5->currentText(); });
+    TabSheet5->bind(dm);
 
     // Master data changes reach the entry page at once: payees, lookups, tier prices.
     TabSheet2->bind(dm);
@@ -223,6 +238,8 @@ void TOrderForm::PageControl1Change(int index)
     } else if (page == TabSheet3) {
         TabSheet3->Edit23->setText(QDate::currentDate().toString(QStringLiteral("yyyy")));
         TabSheet3->cbbyf->setEditText(QString());
+    } else if (page == TabSheet5) {
+        TabSheet5->prepare(QDate::currentDate());
     }
 }
 

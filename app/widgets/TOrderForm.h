@@ -14,8 +14,9 @@ class THelpPage;
 class THelpWindow;
 class THistoryPage;
 class TMasterPage;
+class TStatsPage;
 
-// The main window: four pages on one tab control. It logs the operator in, loads what the
+// The main window: five pages on one tab control. It logs the operator in, loads what the
 // pages need and keeps the state shared between them (tier values, current print serial; the
 // lookup-mode flags live with the entry page's form).
 class TOrderForm : public QWidget {
@@ -31,6 +32,7 @@ public:
     TEntryPage *TabSheet1;   // 单据录入打印
     TMasterPage *TabSheet2;  // 基础数据维护
     THistoryPage *TabSheet3; // 历史单据查询
+    TStatsPage *TabSheet5;   // 统计报表
     THelpPage *TabSheet4;    // 在线帮助
     TFormdl *Formdl;         // login
     TFormmmxg *Formmmxg;     // password change

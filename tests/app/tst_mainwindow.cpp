@@ -197,7 +197,8 @@ void TestMainWindow::startupLoadsTheEntryPage()
     for (int i = 0; i < s.form->PageControl1->count(); ++i)
         tabs << s.form->PageControl1->tabText(i);
     QCOMPARE(tabs, (QStringList{QStringLiteral("单据录入打印"), QStringLiteral("基础数据维护"),
-                                QStringLiteral("历史单据查询"), QStringLiteral("在线帮助")}));
+                                QStringLiteral("历史单据查询"), QStringLiteral("统计报表"),
+                                QStringLiteral("在线帮助")}));
     QCOMPARE(p->Edit1->text(), today.toString(QStringLiteral("yyyy-MM-dd")));
     QCOMPARE(QApplication::focusWidget(), p->Edit1);
     QCOMPARE(p->Edit4->text(), today.toString(QStringLiteral("yyyy")));

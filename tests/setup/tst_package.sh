@@ -42,6 +42,7 @@ contents)
   list=$(dpkg-deb -c "$deb" | awk '{ $1=$2=$3=$4=$5=""; sub(/^ +/, ""); print }')
   for f in ./usr/bin/heqi-receipt ./usr/bin/heqi-createdb \
     ./usr/share/heqi-receipt/report/stpt.rmf ./usr/share/heqi-receipt/report/st.rmf \
+    ./usr/share/heqi-receipt/report/tjbb.rmf \
     "./usr/share/heqi-receipt/禾启电费发票收据打印操作说明.mht" \
     ./usr/share/applications/heqi-receipt.desktop ./usr/share/metainfo/cn.heqi.receipt.metainfo.xml \
     ./usr/share/icons/hicolor/48x48/apps/heqi-receipt.png \
@@ -56,7 +57,7 @@ contents)
   ! grep -qE 'vyqDemo|\.ini$|/backup/' <<<"$list" || fail "the office's files in the package"
   depends=$(dpkg-deb -f "$deb" Depends)
   # Computed from the programs (dpkg-shlibdeps) plus the fonts and Qt's Chinese texts.
-  for d in libqt6widgets6 libqt6printsupport6 libsqlcipher0 libsodium23 libxlsxwriter \
+  for d in libqt6widgets6 libqt6printsupport6 libqt6charts6 libsqlcipher0 libsodium23 libxlsxwriter \
     fonts-arphic-uming fonts-wqy-microhei qt6-translations-l10n; do
     grep -q "$d" <<<"$depends" || fail "Depends lacks $d: $depends"
   done
