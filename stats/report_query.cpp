@@ -219,8 +219,8 @@ TStatsResult dailyReport(db::Database &db, const TStatsConditions &c)
     sql.current = QStringLiteral("select substr(rq,1,10) as k0, skr as k1, tpr as k2, ") +
                   db::receiptSumColumns() + QStringLiteral(" from P_ORDERD") + current +
                   QStringLiteral(" group by substr(rq,1,10), skr, tpr");
-    sql.archived = QStringLiteral("select rq as k0, skr as k1, tpr as k2, ") +
-                   storedSumColumns() + QStringLiteral(" from tjhzb") + archived +
+    sql.archived = QStringLiteral("select rq as k0, skr as k1, tpr as k2, ") + storedSumColumns() +
+                   QStringLiteral(" from tjhzb") + archived +
                    QStringLiteral(" group by rq, skr, tpr");
     return runReport(db, TStatsKind::Daily, c, sql);
 }
@@ -257,7 +257,8 @@ namespace {
 enum class Sum { Zs, Cost, Bcss, Kwh1, Kwh2, Kwh3, Je1, Je2, Je3, Yebd };
 const QList<Sum> &sumsOf(TStatsKind kind)
 {
-    static const QList<Sum> daily = {Sum::Zs, Sum::Cost, Sum::Bcss, Sum::Kwh1, Sum::Kwh2, Sum::Kwh3};
+    static const QList<Sum> daily = {Sum::Zs,   Sum::Cost, Sum::Bcss,
+                                     Sum::Kwh1, Sum::Kwh2, Sum::Kwh3};
     static const QList<Sum> monthly = {Sum::Zs,  Sum::Kwh1, Sum::Kwh2, Sum::Kwh3, Sum::Je1,
                                        Sum::Je2, Sum::Je3,  Sum::Cost, Sum::Bcss, Sum::Yebd};
     return kind == TStatsKind::Daily ? daily : monthly;
@@ -347,12 +348,10 @@ QString statsTitle(TStatsKind kind)
 
 QString statsIncludedText(const TStatsConditions &c, const TStatsResult &r)
 {
-    const QString current = c.current
-                                ? QStringLiteral("当前单据 %1 张").arg(r.currentCount)
-                                : QStringLiteral("当前单据未包括");
-    const QString archived = c.archived
-                                 ? QStringLiteral("历史单据 %1 张").arg(r.archivedCount)
-                                 : QStringLiteral("历史单据未包括");
+    const QString current = c.current ? QStringLiteral("当前单据 %1 张").arg(r.currentCount)
+                                      : QStringLiteral("当前单据未包括");
+    const QString archived = c.archived ? QStringLiteral("历史单据 %1 张").arg(r.archivedCount)
+                                        : QStringLiteral("历史单据未包括");
     return QStringLiteral("包括：") + current + QStringLiteral("，") + archived;
 }
 

@@ -13,8 +13,8 @@ struct TStatsConditions {
     QString rq0;    // 收款日报 日期从: a date as the history page takes it; empty: no bound
     QString rq1;    // 到
     QString month0; // 月度汇总 月份从: a fee month "yyyy-MM" ("/" or "." also); empty: no bound
-    QString month1; // 到
-    QString cmc;    // 项目: equals (letter case ignored); empty: every project
+    QString month1;       // 到
+    QString cmc;          // 项目: equals (letter case ignored); empty: every project
     bool current = true;  // the current receipts (not yet moved to the history)
     bool archived = true; // the history
 };

@@ -14,8 +14,7 @@ QString statsTemplateFile(const QString &programDir)
     return QDir(programDir).filePath(QStringLiteral("report/tjbb.rmf"));
 }
 
-QList<TReportRow> statsPrintRows(const TStatsConditions &c, const TStatsResult &r,
-                                 int bandsPerPage)
+QList<TReportRow> statsPrintRows(const TStatsConditions &c, const TStatsResult &r, int bandsPerPage)
 {
     TStatsModel model(r.kind);
     model.setResult(r);
@@ -53,8 +52,7 @@ QList<TReportRow> statsPrintRows(const TStatsConditions &c, const TStatsResult &
 }
 
 std::function<void(QPagedPaintDevice &)> statsRenderFunction(TReportTemplate tpl,
-                                                             TStatsConditions c,
-                                                             TStatsResult r)
+                                                             TStatsConditions c, TStatsResult r)
 {
     auto renderer = std::make_shared<const TReportRenderer>(std::move(tpl));
     auto laidOut = std::make_shared<const QPagedPaintDevice *>(nullptr);

@@ -21,8 +21,7 @@ QList<TReportRow> statsPrintRows(const TStatsConditions &c, const TStatsResult &
 // Draws a report with the template onto a printer or PDF, as the preview asks; the template's
 // page layout is applied the first time a device is seen, so the page set-up's choices hold.
 std::function<void(QPagedPaintDevice &)> statsRenderFunction(TReportTemplate tpl,
-                                                             TStatsConditions c,
-                                                             TStatsResult r);
+                                                             TStatsConditions c, TStatsResult r);
 
 // "打印": the print preview of a report (print, PDF) with the template beside the program;
 // "报表模板没有找到！" when it is missing. False when nothing was shown.

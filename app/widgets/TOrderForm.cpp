@@ -80,8 +80,9 @@ TOrderForm::TOrderForm(TGlobal &settings, TDemoDM &dm, QWidget *parent)
         TabSheet5->edRq0->setFocus(Qt::ShortcutFocusReason);
         TabSheet5->edRq0->selectAll();
     });
-    PageControl1->setTabToolTip(PageControl1->indexOf(TabSheet5),
-                                QKeySequence(Qt::CTRL | Qt::Key_T).toString(QKeySequence::NativeText));
+    PageControl1->setTabToolTip(
+        PageControl1->indexOf(TabSheet5),
+        QKeySequence(Qt::CTRL | Qt::Key_T).toString(QKeySequence::NativeText));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(PageControl1);

@@ -36,8 +36,8 @@ TChartView::TChartView(QWidget *parent) : QWidget(parent)
 }
 
 void TChartView::showStackedBars(const QString &title, const QStringList &categories,
-                                 const QStringList &seriesNames,
-                                 const QList<QList<double>> &values, const QString &valueTitle)
+                                 const QStringList &seriesNames, const QList<QList<double>> &values,
+                                 const QString &valueTitle)
 {
     QChart *chart = newChart(title);
     auto *series = new QStackedBarSeries;

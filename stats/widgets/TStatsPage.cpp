@@ -164,11 +164,10 @@ TStatsPage::TStatsPage(QWidget *parent) : QWidget(parent)
     m_picker0 = new TDateFieldPicker(edRq0, btnRq0, edRq1, this);
     m_picker1 = new TDateFieldPicker(edRq1, btnRq1, nullptr, this);
     // Enter in a condition field makes the reports, so they need no mouse.
-    for (QWidget *w :
-         {static_cast<QWidget *>(edRq0), static_cast<QWidget *>(edRq1),
-          static_cast<QWidget *>(edMonth0), static_cast<QWidget *>(edMonth1),
-          static_cast<QWidget *>(cbProject->lineEdit()), static_cast<QWidget *>(chkCurrent),
-          static_cast<QWidget *>(chkArchived)})
+    for (QWidget *w : {static_cast<QWidget *>(edRq0), static_cast<QWidget *>(edRq1),
+                       static_cast<QWidget *>(edMonth0), static_cast<QWidget *>(edMonth1),
+                       static_cast<QWidget *>(cbProject->lineEdit()),
+                       static_cast<QWidget *>(chkCurrent), static_cast<QWidget *>(chkArchived)})
         w->installEventFilter(this);
 
     connect(btnQuery, &QPushButton::clicked, this, &TStatsPage::btnQueryClick);
@@ -185,7 +184,8 @@ void TStatsPage::bind(TDemoDM &dm)
 void TStatsPage::prepare(const QDate &today)
 {
     if (edRq0->text().isEmpty() && edRq1->text().isEmpty()) {
-        edRq0->setText(QDate(today.year(), today.month(), 1).toString(QStringLiteral("yyyy-MM-dd")));
+        edRq0->setText(
+            QDate(today.year(), today.month(), 1).toString(QStringLiteral("yyyy-MM-dd")));
         edRq1->setText(today.toString(QStringLiteral("yyyy-MM-dd")));
     }
     if (edMonth0->text().isEmpty() && edMonth1->text().isEmpty()) {
@@ -198,7 +198,8 @@ void TStatsPage::prepare(const QDate &today)
     const QString typed = cbProject->currentText();
     cbProject->clear();
     cbProject->addItem(QString());
-    db::Statement st(m_dm->db(), QStringLiteral("select cmc from cmcb order by cmc collate pinyin"));
+    db::Statement st(m_dm->db(),
+                     QStringLiteral("select cmc from cmcb order by cmc collate pinyin"));
     while (st.next())
         cbProject->addItem(st.text(QStringLiteral("cmc")));
     cbProject->setEditText(typed);
@@ -283,8 +284,8 @@ void TStatsPage::showMonthlyChart()
     }
     chartMonthly->showStackedBars(
         title, bars.categories,
-        {QStringLiteral("第一档"), QStringLiteral("第二档"), QStringLiteral("第三档")},
-        bars.values, amounts ? QStringLiteral("金额（元）") : QStringLiteral("电量"));
+        {QStringLiteral("第一档"), QStringLiteral("第二档"), QStringLiteral("第三档")}, bars.values,
+        amounts ? QStringLiteral("金额（元）") : QStringLiteral("电量"));
 }
 
 TStatsKind TStatsPage::shownKind() const
@@ -312,7 +313,7 @@ void TStatsPage::btnExportClick()
     QTableView *grid = kind == TStatsKind::Daily ? gridDaily : gridMonthly;
     QList<TExportColumn> columns;
     for (int c = 0; c < m->columnCount(); ++c)
-        columns.append({c, m->headerData(c, Qt::Horizontal).toString(), grid->columnWidth(c),
-                        false, TStatsModel::isSumColumn(c)});
+        columns.append({c, m->headerData(c, Qt::Horizontal).toString(), grid->columnWidth(c), false,
+                        TStatsModel::isSumColumn(c)});
     ExportGridToExcel(*m, columns, nullptr, statsTitle(kind) + QStringLiteral(".xls"));
 }

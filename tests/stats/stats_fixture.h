@@ -74,14 +74,15 @@ inline double round4(double v)
 // The sums of the stored receipts of both tables that pass the conditions, grouped by the
 // report's keys, read row by row.
 inline QMap<QStringList, TStatsSums> storedSums(db::Database &db, TStatsKind kind,
-                                               const TStatsConditions &c)
+                                                const TStatsConditions &c)
 {
     QMap<QStringList, TStatsSums> out;
     const auto readTable = [&](const QString &table) {
         db::Statement st(db, QStringLiteral("select * from ") + table);
         while (st.next()) {
             const QString day = st.text(QStringLiteral("rq")).left(10);
-            const QString month = st.text(QStringLiteral("nf")) + u'-' + st.text(QStringLiteral("yf"));
+            const QString month =
+                st.text(QStringLiteral("nf")) + u'-' + st.text(QStringLiteral("yf"));
             if (!c.cmc.isEmpty() && st.text(QStringLiteral("cmc")) != c.cmc)
                 continue;
             if (kind == TStatsKind::Daily) {
@@ -93,7 +94,8 @@ inline QMap<QStringList, TStatsSums> storedSums(db::Database &db, TStatsKind kin
             }
             const QStringList key =
                 kind == TStatsKind::Daily
-                    ? QStringList{day, st.text(QStringLiteral("skr")), st.text(QStringLiteral("tpr"))}
+                    ? QStringList{day, st.text(QStringLiteral("skr")),
+                                  st.text(QStringLiteral("tpr"))}
                     : QStringList{st.text(QStringLiteral("nf")), st.text(QStringLiteral("yf")),
                                   st.text(QStringLiteral("cmc"))};
             TStatsSums &s = out[key];

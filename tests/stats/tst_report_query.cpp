@@ -37,8 +37,7 @@ void TestReportQuery::initTestCase()
 void TestReportQuery::checkAgainstStoredRows(db::Database &db, TStatsKind kind,
                                              const TStatsConditions &c)
 {
-    const TStatsResult r =
-        kind == TStatsKind::Daily ? dailyReport(db, c) : monthlyReport(db, c);
+    const TStatsResult r = kind == TStatsKind::Daily ? dailyReport(db, c) : monthlyReport(db, c);
     const QMap<QStringList, TStatsSums> expected = storedSums(db, kind, c);
     QMap<QStringList, QStringList> got;
     for (const TStatsRow &row : r.rows)
@@ -71,24 +70,34 @@ void TestReportQuery::reportsEqualTheStoredRows_data()
     QTest::addColumn<bool>("archived");
     const int d = int(TStatsKind::Daily), m = int(TStatsKind::Monthly);
     const QString rural = QStringLiteral("乡村居民生活用电");
-    QTest::newRow("daily: one day, current and archived")
-        << d << "2024-03-05" << "2024-03-05" << "" << true << true;
-    QTest::newRow("daily: one day, current only")
-        << d << "2024-03-05" << "2024-03-05" << "" << true << false;
-    QTest::newRow("daily: one day, archived only")
-        << d << "2024-03-05" << "2024-03-05" << "" << false << true;
-    QTest::newRow("daily: three days, one project")
-        << d << "2024-03-04" << "2024-03-06" << rural << true << true;
-    QTest::newRow("daily: no bounds") << d << "" << "" << "" << true << true;
-    QTest::newRow("daily: a range without receipts")
-        << d << "2024-04-01" << "2024-04-30" << "" << true << true;
-    QTest::newRow("monthly: two months") << m << "2024-02" << "2024-03" << "" << true << true;
-    QTest::newRow("monthly: one month, one project")
-        << m << "2024-03" << "2024-03" << rural << true << true;
-    QTest::newRow("monthly: from a month on, archived only")
-        << m << "2024-03" << "" << "" << false << true;
-    QTest::newRow("monthly: across a year's end")
-        << m << "2023-12" << "2024-02" << "" << true << true;
+    QTest::newRow("daily: one day, current and archived") << d << "2024-03-05"
+                                                          << "2024-03-05"
+                                                          << "" << true << true;
+    QTest::newRow("daily: one day, current only") << d << "2024-03-05"
+                                                  << "2024-03-05"
+                                                  << "" << true << false;
+    QTest::newRow("daily: one day, archived only") << d << "2024-03-05"
+                                                   << "2024-03-05"
+                                                   << "" << false << true;
+    QTest::newRow("daily: three days, one project") << d << "2024-03-04"
+                                                    << "2024-03-06" << rural << true << true;
+    QTest::newRow("daily: no bounds") << d << ""
+                                      << ""
+                                      << "" << true << true;
+    QTest::newRow("daily: a range without receipts") << d << "2024-04-01"
+                                                     << "2024-04-30"
+                                                     << "" << true << true;
+    QTest::newRow("monthly: two months") << m << "2024-02"
+                                         << "2024-03"
+                                         << "" << true << true;
+    QTest::newRow("monthly: one month, one project") << m << "2024-03"
+                                                     << "2024-03" << rural << true << true;
+    QTest::newRow("monthly: from a month on, archived only") << m << "2024-03"
+                                                             << ""
+                                                             << "" << false << true;
+    QTest::newRow("monthly: across a year's end") << m << "2023-12"
+                                                  << "2024-02"
+                                                  << "" << true << true;
 }
 
 void TestReportQuery::reportsEqualTheStoredRows()
@@ -173,13 +182,24 @@ void TestReportQuery::badConditions_data()
     QTest::addColumn<QString>("rq0");
     QTest::addColumn<QString>("month1");
     QTest::addColumn<QString>("message"); // empty: accepted
-    QTest::newRow("dates with dots, months with slashes")
-        << "2024.03.05" << "2024/3" << "";
-    QTest::newRow("month as six digits") << "" << "202403" << "";
-    QTest::newRow("a day the month does not have") << "2024-02-30" << "" << "日期格式不对！";
-    QTest::newRow("words for a date") << "昨天" << "" << "日期格式不对！";
-    QTest::newRow("month 13") << "" << "2024-13" << "月份格式不对！";
-    QTest::newRow("a year alone") << "" << "2024" << "月份格式不对！";
+    QTest::newRow("dates with dots, months with slashes") << "2024.03.05"
+                                                          << "2024/3"
+                                                          << "";
+    QTest::newRow("month as six digits") << ""
+                                         << "202403"
+                                         << "";
+    QTest::newRow("a day the month does not have") << "2024-02-30"
+                                                   << ""
+                                                   << "日期格式不对！";
+    QTest::newRow("words for a date") << "昨天"
+                                      << ""
+                                      << "日期格式不对！";
+    QTest::newRow("month 13") << ""
+                              << "2024-13"
+                              << "月份格式不对！";
+    QTest::newRow("a year alone") << ""
+                                  << "2024"
+                                  << "月份格式不对！";
 }
 
 void TestReportQuery::badConditions()

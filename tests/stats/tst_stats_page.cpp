@@ -1,11 +1,11 @@
 // The page 统计报表 over typed receipts: the tables and charts show what the stored rows sum
 // to, the printed PDF holds the same figures, the exported workbooks hold the sums as numbers,
 // and a bad date is said and gets the focus.
+#include "print/report_renderer.h"
 #include "stats/stats_fixture.h"
 #include "stats/stats_model.h"
 #include "stats/widgets/TChartView.h"
 #include "stats/widgets/TStatsPage.h"
-#include "print/report_renderer.h"
 #include "support/fake_ui.h"
 
 #include <QApplication>
@@ -162,8 +162,8 @@ void TestStatsPage::printedPdfHoldsTheFigures()
     t.page.btnPrint->click();
     QVERIFY2(t.ui.all().isEmpty(), qPrintable(t.ui.all().join(u'\n')));
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), t.ui.previewPdf,
-                                           QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-layout"), t.ui.previewPdf, QStringLiteral("-")});
     QVERIFY(p.waitForFinished(30000));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     // Every line's and the total's texts, as the table shows them, in the order shown.
