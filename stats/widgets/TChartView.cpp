@@ -50,7 +50,8 @@ void TChartView::showStackedBars(const QString &title, const QStringList &catego
     chart->addSeries(series);
     auto *x = new QBarCategoryAxis;
     x->append(categories);
-    x->setLabelsAngle(categories.size() > 12 ? -90 : 0);
+    x->setLabelsAngle(categories.size() > 6 ? -90 : 0);
+    x->setTruncateLabels(false); // a month is read whole or not at all
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
     auto *y = new QValueAxis;
@@ -83,6 +84,7 @@ void TChartView::showDayLine(const QString &title, const QStringList &days,
     chart->addSeries(series);
     auto *x = new QDateTimeAxis;
     x->setFormat(QStringLiteral("yyyy-MM-dd"));
+    x->setTruncateLabels(false);
     x->setTickCount(std::clamp(int(points.size()), 2, 6));
     if (points.size() == 1) // one day still gets an axis of its own width
         x->setRange(QDateTime::fromMSecsSinceEpoch(qint64(points[0].x())).addDays(-1),

@@ -41,7 +41,7 @@ QTableView *newGrid(QWidget *parent, QAbstractItemModel *model, const char *name
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->setDefaultSectionSize(22);
     grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setDefaultSectionSize(78);
+    grid->horizontalHeader()->setDefaultSectionSize(72);
     return grid;
 }
 } // namespace
@@ -126,8 +126,8 @@ TStatsPage::TStatsPage(QWidget *parent) : QWidget(parent)
     auto *daily = new QSplitter(Qt::Horizontal, tabReports);
     gridDaily = newGrid(daily, m_daily, "gridDaily");
     chartDaily = named(new TChartView(daily), "chartDaily");
-    daily->setStretchFactor(0, 3);
-    daily->setStretchFactor(1, 2);
+    daily->setStretchFactor(0, 5);
+    daily->setStretchFactor(1, 4);
     tabReports->addTab(daily, QStringLiteral("收款日报"));
 
     auto *monthlyPage = new QWidget(tabReports);
@@ -146,8 +146,8 @@ TStatsPage::TStatsPage(QWidget *parent) : QWidget(parent)
     side->setContentsMargins(0, 0, 0, 0);
     side->addLayout(switchRow);
     side->addWidget(chartMonthly, 1);
-    monthly->setStretchFactor(0, 3);
-    monthly->setStretchFactor(1, 2);
+    monthly->setStretchFactor(0, 5);
+    monthly->setStretchFactor(1, 4);
     (new QVBoxLayout(monthlyPage))->addWidget(monthly);
     tabReports->addTab(monthlyPage, QStringLiteral("月度汇总"));
 
@@ -260,6 +260,8 @@ void TStatsPage::btnQueryClick()
     const TStatsResult monthly = monthlyReport(db, c);
     m_daily->setResult(daily);
     m_monthly->setResult(monthly);
+    gridDaily->resizeColumnsToContents();
+    gridMonthly->resizeColumnsToContents();
     m_shown = c;
     m_hasResult = true;
     const TStatsSeries line = receivedPerDay(daily);

@@ -152,7 +152,7 @@ void TestReportQuery::deletedHistoryReceiptLeavesTheReports()
     QVERIFY(THistoryQuery(office.dm).run(h, &totals));
     ui.answers.enqueue(true);
     QVERIFY(THistoryQuery(office.dm).deleteRow(0));
-    QCOMPARE(fixture::count(office.dm.db(), QStringLiteral("P_ORDERDBAK")), 3);
+    QCOMPARE(office.dm.db().scalar(QStringLiteral("select count(*) from P_ORDERDBAK")).toInt(), 3);
     TStatsConditions c;
     checkAgainstStoredRows(office.dm.db(), TStatsKind::Daily, c);
     checkAgainstStoredRows(office.dm.db(), TStatsKind::Monthly, c);

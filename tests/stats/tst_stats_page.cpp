@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -42,14 +43,18 @@ else:
     import xml.etree.ElementTree as ET
     m = "{http:" + "/" + "/schemas.openxmlformats.org/spreadsheetml/2006/main}"
     z = zipfile.ZipFile(path)
-    shared = ["".join(t.text or "" for t in si.iter(m + "t"))
-              for si in ET.fromstring(z.read("xl/sharedStrings.xml")).findall(m + "si")]
+    shared = []
+    if "xl/sharedStrings.xml" in z.namelist():
+        shared = ["".join(t.text or "" for t in si.iter(m + "t"))
+                  for si in ET.fromstring(z.read("xl/sharedStrings.xml")).findall(m + "si")]
     for row in ET.fromstring(z.read("xl/worksheets/sheet1.xml")).iter(m + "row"):
         cells = []
         for c in row.findall(m + "c"):
             v = c.find(m + "v")
             if c.get("t") == "s":
                 cells.append(["s", shared[int(v.text)]])
+            elif c.get("t") == "inlineStr":
+                cells.append(["s", "".join(t.text or "" for t in c.iter(m + "t"))])
             elif v is None:
                 cells.append(["s", ""])
             else:
