@@ -170,6 +170,9 @@ void TestStatsPage::printedPdfHoldsTheFigures()
     p.start(QStringLiteral("pdftotext"),
             {QStringLiteral("-layout"), t.ui.previewPdf, QStringLiteral("-")});
     QVERIFY(p.waitForFinished(30000));
+    if (!qEnvironmentVariableIsEmpty("HQ_SCREENSHOT")) // to look at
+        QFile::copy(t.ui.previewPdf,
+                    qEnvironmentVariable("HQ_SCREENSHOT") + QStringLiteral(".%1.pdf").arg(tab));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     // Every line's and the total's texts, as the table shows them, in the order shown.
     const TStatsModel *m = t.page.model(TStatsKind(tab));
