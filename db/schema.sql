@@ -333,8 +333,12 @@ CREATE INDEX ix_cmcb_cmcpy ON cmcb(cmcpy);
 CREATE INDEX ix_bciidb ON bciidb(sjxh, lbmc);
 CREATE INDEX ix_sjxhb ON sjxhb(lbmc);
 CREATE INDEX ix_zgxxb_py ON zgxxb(py);
-CREATE INDEX ix_tjhzb_rq ON tjhzb(rq);
-CREATE INDEX ix_tjhzb_month ON tjhzb(nf, yf);
+-- The reports read the sums from these alone, in the order they group by (tjhzb is small and
+-- grows by a few rows per archived day: wide indexes cost archiving nothing noticeable).
+CREATE INDEX ix_tjhzb_day ON tjhzb(rq, skr, tpr, cmc, zs, cost, bcss, cjdl1, cjdl2, cjdl3, je1,
+                                   je2, je3, yebd);
+CREATE INDEX ix_tjhzb_month ON tjhzb(nf, yf, cmc, zs, cost, bcss, cjdl1, cjdl2, cjdl3, je1, je2,
+                                     je3, yebd);
 
 -- Raised with every schema change; db/schema_upgrade.cpp brings older databases up to it.
 PRAGMA user_version = 4;

@@ -23,8 +23,10 @@ const char *const kSteps[] = {
     "tpr TEXT COLLATE NOCASE, nf TEXT(4) COLLATE NOCASE, yf TEXT(2) COLLATE NOCASE, "
     "cmc TEXT(100) COLLATE NOCASE, zs INTEGER, cost REAL, bcss REAL, cjdl1 REAL, cjdl2 REAL, "
     "cjdl3 REAL, je1 REAL, je2 REAL, je3 REAL, yebd REAL);"
-    "CREATE INDEX IF NOT EXISTS ix_tjhzb_rq ON tjhzb(rq);"
-    "CREATE INDEX IF NOT EXISTS ix_tjhzb_month ON tjhzb(nf, yf);",
+    "CREATE INDEX IF NOT EXISTS ix_tjhzb_day ON tjhzb(rq, skr, tpr, cmc, zs, cost, bcss, cjdl1, "
+    "cjdl2, cjdl3, je1, je2, je3, yebd);"
+    "CREATE INDEX IF NOT EXISTS ix_tjhzb_month ON tjhzb(nf, yf, cmc, zs, cost, bcss, cjdl1, "
+    "cjdl2, cjdl3, je1, je2, je3, yebd);",
 };
 static_assert(std::size(kSteps) == kSchemaVersion - 1);
 

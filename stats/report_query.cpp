@@ -12,7 +12,10 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -62,17 +65,19 @@ double round4(double v)
     return r == 0 ? 0 : r; // no "-0"
 }
 
+// The sums of a row whose columns are k0, k1, k2 and then the sums in the order of
+// db::receiptSumColumns(): zs, cost, bcss, cjdl1..3, je1..3, yebd.
 TStatsSums readSums(const db::Statement &st)
 {
     TStatsSums s;
-    s.zs = st.integer(QStringLiteral("zs"));
-    s.cost = st.number(QStringLiteral("cost"));
-    s.bcss = st.number(QStringLiteral("bcss"));
+    s.zs = st.value(3).toLongLong();
+    s.cost = st.value(4).toDouble();
+    s.bcss = st.value(5).toDouble();
     for (int i = 0; i < 3; ++i) {
-        s.cjdl[i] = st.number(QStringLiteral("cjdl%1").arg(i + 1));
-        s.je[i] = st.number(QStringLiteral("je%1").arg(i + 1));
+        s.cjdl[i] = st.value(6 + i).toDouble();
+        s.je[i] = st.value(9 + i).toDouble();
     }
-    s.yebd = st.number(QStringLiteral("yebd"));
+    s.yebd = st.value(12).toDouble();
     return s;
 }
 
@@ -117,8 +122,8 @@ TStatsResult runReport(db::Database &db, TStatsKind kind, const TStatsConditions
             if (text.contains(u':' + it.key()))
                 st.bind(it.key(), it.value());
         while (st.next()) {
-            const QStringList keys = {st.text(QStringLiteral("k0")), st.text(QStringLiteral("k1")),
-                                      st.text(QStringLiteral("k2"))};
+            const QStringList keys = {st.value(0).toString(), st.value(1).toString(),
+                                      st.value(2).toString()};
             const TStatsSums s = readSums(st);
             *count += s.zs;
             const auto found = at.constFind(keys);
@@ -138,17 +143,34 @@ TStatsResult runReport(db::Database &db, TStatsKind kind, const TStatsConditions
     out.rows.erase(std::remove_if(out.rows.begin(), out.rows.end(),
                                   [](const TStatsRow &r) { return r.sums.zs == 0; }),
                    out.rows.end());
+    // The distinct key texts are put in order once (a report repeats few names and days);
+    // the lines then sort by their ranks.
     QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
     collator.setNumericMode(true);
-    std::stable_sort(out.rows.begin(), out.rows.end(),
-                     [&collator](const TStatsRow &a, const TStatsRow &b) {
-                         for (int i = 0; i < 3; ++i) {
-                             const int d = collator.compare(a.keys[i], b.keys[i]);
-                             if (d != 0)
-                                 return d < 0;
-                         }
-                         return false;
-                     });
+    QStringList texts;
+    QHash<QString, int> rank;
+    for (const TStatsRow &r : out.rows)
+        for (const QString &k : r.keys)
+            if (!rank.contains(k)) {
+                rank.insert(k, 0);
+                texts << k;
+            }
+    std::sort(texts.begin(), texts.end(), collator);
+    for (int i = 0; i < texts.size(); ++i)
+        rank[texts.at(i)] = i;
+    // Each line's ranks once, then the lines in their order.
+    std::vector<std::pair<std::array<int, 3>, qsizetype>> order;
+    order.reserve(size_t(out.rows.size()));
+    for (qsizetype i = 0; i < out.rows.size(); ++i) {
+        const QStringList &k = out.rows.at(i).keys;
+        order.push_back({{rank.value(k[0]), rank.value(k[1]), rank.value(k[2])}, i});
+    }
+    std::sort(order.begin(), order.end());
+    QList<TStatsRow> sorted;
+    sorted.reserve(out.rows.size());
+    for (const auto &o : order)
+        sorted.append(std::move(out.rows[o.second]));
+    out.rows = std::move(sorted);
     for (TStatsRow &r : out.rows) {
         roundSums(r.sums);
         out.total.add(r.sums);

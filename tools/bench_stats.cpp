@@ -6,11 +6,13 @@
 //
 //   bench_stats --floor FLOOR [--dir FOLDER] [--reps N] [--rounds R]
 //
-// --dir keeps the generated office (floor-1m.db) between runs. Conditions: the page's defaults
-// on the office's last day (2026-12-14: the days of that month, the months of that year), and
-// no bounds at all (every receipt in both reports).
+// --dir keeps the generated office (floor-1m.db) and the program's upgraded copy of it
+// (stats-office/, its one-time upgrade timed when it is made) between runs. Conditions: the page's
+// defaults on the office's last day (2026-12-14: the days of that month, the months of that year),
+// and no bounds at all (every receipt in both reports).
 
 #include "bench_office.h"
+#include "stats/report_query.h"
 #include "stats/stats_model.h"
 #include "stats/widgets/TStatsPage.h"
 
@@ -63,10 +65,12 @@ int main(int argc, char **argv)
     // The program's folder: the upgrade sums the history once (timed: an office does it once,
     // at its first login with this version).
     const QString folder = QDir(opt.dir).filePath("stats-office");
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    QFile::copy(office, db::databasePath(folder));
-    {
+    if (QFileInfo(QDir(folder).filePath(".upgraded")).exists()) {
+        out() << "the program's copy of the office from an earlier run" << Qt::endl;
+    } else {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        QFile::copy(office, db::databasePath(folder));
         db::Database d(db::databasePath(folder), db::databasePassword());
         QElapsedTimer t;
         t.start();
@@ -76,6 +80,7 @@ int main(int argc, char **argv)
               << d.scalar("select count(*) from tjhzb").toLongLong() << " sum rows for "
               << d.scalar("select count(*) from P_ORDERDBAK").toLongLong() << " archived"
               << Qt::endl;
+        QFile(QDir(folder).filePath(".upgraded")).open(QIODevice::WriteOnly);
     }
 
     const Case cases[] = {
@@ -83,9 +88,11 @@ int main(int argc, char **argv)
          "2026-12-14", "2026-01", "2026-12"},
         {"both reports, no bounds (every receipt)", "", "", "", ""},
     };
-    std::vector<bench::Comparison> figures;
-    for (const Case &c : cases)
+    std::vector<bench::Comparison> figures, queries;
+    for (const Case &c : cases) {
         figures.emplace_back(QString::fromUtf8(c.name));
+        queries.emplace_back(QStringLiteral("  of which the queries"));
+    }
     bench::Figure gauge, firstClick;
     for (int round = 0; round < opt.rounds; ++round) {
         const QMap<QString, double> fl =
@@ -114,6 +121,17 @@ int main(int argc, char **argv)
                 f.addUs(ms * 1000);
             }
             figures[k].round(f.median(), floorHistory);
+            // Of which the two reports' queries alone (the rest: tables and charts).
+            bench::Figure q;
+            for (int i = 0; i < opt.reps; ++i) {
+                QElapsedTimer t;
+                t.start();
+                const TStatsConditions cond = page.conditions();
+                dailyReport(dm.db(), cond);
+                monthlyReport(dm.db(), cond);
+                q.add(t.nsecsElapsed());
+            }
+            queries[k].round(q.median(), floorHistory);
             if (round == 0)
                 out() << "  " << c.name << ": " << page.model(TStatsKind::Daily)->rowCount() - 1
                       << " daily lines, " << page.model(TStatsKind::Monthly)->rowCount() - 1
@@ -124,8 +142,10 @@ int main(int argc, char **argv)
         }
     }
     out() << "\nfigure (program median; floor: its history query on the same file)" << Qt::endl;
-    for (const bench::Comparison &f : figures)
-        f.print();
+    for (size_t k = 0; k < figures.size(); ++k) {
+        figures[k].print();
+        queries[k].print();
+    }
     out() << "first click after opening (cold page cache)        "
           << QString::number(firstClick.median() / 1000.0, 'f', 2) << " ms" << Qt::endl;
     out() << "speed gauge: the floor's open (key derivation) " << gauge.median() / 1000.0

@@ -42,6 +42,8 @@ QTableView *newGrid(QWidget *parent, QAbstractItemModel *model, const char *name
     grid->verticalHeader()->setDefaultSectionSize(22);
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setDefaultSectionSize(72);
+    // Widths fitted to the first lines and the total: a report of years has thousands.
+    grid->horizontalHeader()->setResizeContentsPrecision(200);
     return grid;
 }
 } // namespace
