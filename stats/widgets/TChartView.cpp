@@ -83,7 +83,10 @@ void TChartView::showDayLine(const QString &title, const QStringList &days,
     series->replace(points);
     chart->addSeries(series);
     auto *x = new QDateTimeAxis;
-    x->setFormat(QStringLiteral("yyyy-MM-dd"));
+    // The year only where the days span more than one.
+    const bool oneYear = !days.isEmpty() && days.first().left(4) == days.last().left(4);
+    x->setFormat(oneYear ? QStringLiteral("MM-dd") : QStringLiteral("yyyy-MM-dd"));
+    x->setLabelsAngle(oneYear ? 0 : -45);
     x->setTruncateLabels(false);
     x->setTickCount(std::clamp(int(points.size()), 2, 6));
     if (points.size() == 1) // one day still gets an axis of its own width

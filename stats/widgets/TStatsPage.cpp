@@ -130,6 +130,7 @@ TStatsPage::TStatsPage(QWidget *parent) : QWidget(parent)
     chartDaily = named(new TChartView(daily), "chartDaily");
     daily->setStretchFactor(0, 5);
     daily->setStretchFactor(1, 4);
+    daily->setSizes({5000, 4000}); // shares of the width
     tabReports->addTab(daily, QStringLiteral("收款日报"));
 
     auto *monthlyPage = new QWidget(tabReports);
@@ -150,6 +151,7 @@ TStatsPage::TStatsPage(QWidget *parent) : QWidget(parent)
     side->addWidget(chartMonthly, 1);
     monthly->setStretchFactor(0, 5);
     monthly->setStretchFactor(1, 4);
+    monthly->setSizes({5000, 4000});
     (new QVBoxLayout(monthlyPage))->addWidget(monthly);
     tabReports->addTab(monthlyPage, QStringLiteral("月度汇总"));
 

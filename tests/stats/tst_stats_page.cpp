@@ -140,11 +140,13 @@ void TestStatsPage::tablesAndChartsShowTheSums()
     t.page.rbAmount->setChecked(true);
     QCOMPARE(t.page.chartMonthly->pointCount(), int(months.size()));
     QVERIFY(t.page.lblIncluded->text().contains(QStringLiteral("当前单据 3 张")));
-    t.page.tabReports->setCurrentIndex(1);
-    const QImage shot = t.page.grab().toImage();
-    QVERIFY(!shot.isNull());
-    if (!qEnvironmentVariableIsEmpty("HQ_SCREENSHOT"))
-        shot.save(qEnvironmentVariable("HQ_SCREENSHOT"));
+    for (int tab : {0, 1}) {
+        t.page.tabReports->setCurrentIndex(tab);
+        const QImage shot = t.page.grab().toImage();
+        QVERIFY(!shot.isNull());
+        if (!qEnvironmentVariableIsEmpty("HQ_SCREENSHOT")) // to look at
+            shot.save(qEnvironmentVariable("HQ_SCREENSHOT") + QStringLiteral(".%1.png").arg(tab));
+    }
 }
 
 void TestStatsPage::printedPdfHoldsTheFigures_data()
