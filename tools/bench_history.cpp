@@ -21,6 +21,7 @@
 #include "db/database.h"
 #include "db/db_config.h"
 #include "db/schema_sql.h"
+#include "db/schema_upgrade.h"
 #include "db/widgets/TDBGrid.h"
 #include "history/grid_export.h"
 #include "history/history_query.h"
@@ -191,7 +192,10 @@ QString programArchiveOffice(const QString &office, const QString &file, QString
     d.execScript(indexes);
     d.execScript(
         QStringLiteral("CREATE INDEX IF NOT EXISTS ix_orderd_pxxh ON P_ORDERD(pxxh, iid)"));
-    d.execScript(QStringLiteral("PRAGMA user_version = %1").arg(db::kSchemaVersion));
+    // The history's indexes stand as version 3 lays them down; the steps since add the rest
+    // (the history's sums), as the program's login would.
+    d.execScript(QStringLiteral("PRAGMA user_version = 3"));
+    db::upgradeSchema(d);
     d.exec(QStringLiteral("update zgxxb set mm= :mm where py='001'"),
            {{QStringLiteral("mm"), db::hashPassword(QStringLiteral("1"))}});
     return file;

@@ -18,6 +18,7 @@
 #include "entry/widgets/TOrvoExComboBox.h"
 #include "history/widgets/THistoryPage.h"
 #include "master/widgets/TMasterPage.h"
+#include "stats/widgets/TStatsPage.h"
 #include "support/fake_ui.h"
 #include "support/test_db.h"
 
@@ -454,6 +455,21 @@ void TestMainWindow::pageChanges()
     s.form->PageControl1->setCurrentWidget(h);
     QCOMPARE(h->Edit23->text(), QDate::currentDate().toString(QStringLiteral("yyyy")));
     QCOMPARE(h->cbbyf->currentText(), QString());
+
+    // Ctrl+T from another page opens the reports, the cursor in their first condition, the
+    // days of this month and the months of this year filled in.
+    s.form->PageControl1->setCurrentIndex(0);
+    QApplication::setActiveWindow(s.form.get());
+    QTest::keyClick(s.form->TabSheet1->Edit1, Qt::Key_T, Qt::ControlModifier);
+    TStatsPage *r = s.form->TabSheet5;
+    QCOMPARE(s.form->PageControl1->currentWidget(), r);
+    QCOMPARE(QApplication::focusWidget(), r->edRq0);
+    const QDate today = QDate::currentDate();
+    QCOMPARE(r->edRq0->text(),
+             QDate(today.year(), today.month(), 1).toString(QStringLiteral("yyyy-MM-dd")));
+    QCOMPARE(r->edRq1->text(), today.toString(QStringLiteral("yyyy-MM-dd")));
+    QCOMPARE(r->edMonth0->text(), today.toString(QStringLiteral("yyyy-01")));
+    QCOMPARE(r->edMonth1->text(), today.toString(QStringLiteral("yyyy-MM")));
     QVERIFY(m_ui->all().isEmpty());
 }
 
