@@ -377,22 +377,44 @@ QString statsIncludedText(const TStatsConditions &c, const TStatsResult &r)
     return QStringLiteral("包括：") + current + QStringLiteral("，") + archived;
 }
 
-QString statsConditionText(TStatsKind kind, const TStatsConditions &c)
+namespace {
+// The bounds of a report's range as read ("2026-12-01", "2026-12"); empty when open.
+void boundTexts(TStatsKind kind, const TStatsConditions &c, QString *from, QString *to)
 {
-    QString from, to;
     if (kind == TStatsKind::Daily) {
         QDate d;
         if (readDay(c.rq0, &d) && d.isValid())
-            from = datetext::dateText(d);
+            *from = datetext::dateText(d);
         if (readDay(c.rq1, &d) && d.isValid())
-            to = datetext::dateText(d);
+            *to = datetext::dateText(d);
     } else {
         Month m;
         if (readMonth(c.month0, &m) && !m.nf.isEmpty())
-            from = m.nf + u'-' + m.yf;
+            *from = m.nf + u'-' + m.yf;
         if (readMonth(c.month1, &m) && !m.nf.isEmpty())
-            to = m.nf + u'-' + m.yf;
+            *to = m.nf + u'-' + m.yf;
     }
+}
+} // namespace
+
+QString statsExportName(TStatsKind kind, const TStatsConditions &c)
+{
+    QString from, to;
+    boundTexts(kind, c, &from, &to);
+    QString name = statsTitle(kind);
+    if (!from.isEmpty() && !to.isEmpty())
+        name += u'_' + from + u'_' + to;
+    else if (!from.isEmpty())
+        name += u'_' + from + QStringLiteral("起");
+    else if (!to.isEmpty())
+        name += u'_' + to + QStringLiteral("止");
+    return name + QStringLiteral(".xls");
+}
+
+QString statsConditionText(TStatsKind kind, const TStatsConditions &c)
+{
+    QString from, to;
+    boundTexts(kind, c, &from, &to);
     QString text = from.isEmpty() && to.isEmpty() ? QStringLiteral("全部")
                                                   : from + QStringLiteral(" 至 ") + to;
     text += QStringLiteral("，项目：") +

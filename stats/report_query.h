@@ -76,6 +76,11 @@ QString statsIncludedText(const TStatsConditions &c, const TStatsResult &r);
 // The conditions in words, for the printed title ("2026-12-01 至 2026-12-14，项目：…").
 QString statsConditionText(TStatsKind kind, const TStatsConditions &c);
 
+// The file name the export proposes: "收款日报_<from>_<to>.xls" ("月度汇总_<from>_<to>.xls"
+// with months), a bound left open as "起"/"止" ("收款日报_2026-12-01起.xls"), neither: the name
+// alone.
+QString statsExportName(TStatsKind kind, const TStatsConditions &c);
+
 // Chart data. The amount received per day (a daily result, summed over payees and writers).
 struct TStatsSeries {
     QStringList categories;

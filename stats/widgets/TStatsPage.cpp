@@ -321,5 +321,5 @@ void TStatsPage::btnExportClick()
     for (int c = 0; c < m->columnCount(); ++c)
         columns.append({c, m->headerData(c, Qt::Horizontal).toString(), grid->columnWidth(c), false,
                         TStatsModel::isSumColumn(c)});
-    ExportGridToExcel(*m, columns, nullptr, statsTitle(kind) + QStringLiteral(".xls"));
+    ExportGridToExcel(*m, columns, nullptr, statsExportName(kind, m_shown));
 }

@@ -206,6 +206,8 @@ void TestStatsPage::exportWritesNumbers()
     const QString path = t.office.dir.dir.filePath(QStringLiteral("月度汇总") + suffix);
     t.ui.fileNames.enqueue(path);
     t.page.btnExport->click();
+    QVERIFY2(t.ui.proposals.value(0).endsWith(QStringLiteral("/月度汇总_2024-02_2024-03.xls")),
+             qPrintable(t.ui.proposals.value(0)));
     QString error;
     const QJsonArray rows = readCells(path, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
