@@ -14,30 +14,33 @@ QString receiptSumColumns()
         "sum(coalesce(bcye,0) - coalesce(scye,0)) as yebd");
 }
 
-QString receiptSumKeys()
-{
-    return QStringLiteral("substr(rq,1,10), skr, tpr, nf, yf, cmc");
-}
-
 void addReceiptSums(Database &db, const QString &table, const QString &condition,
                     const QVariantMap &params, int sign)
 {
-    const QString s = QString::number(sign < 0 ? -1 : 1);
     const QString where = condition.isEmpty() ? QString() : QStringLiteral(" where ") + condition;
-    // The sign multiplies each sum of the group: a deletion cancels exactly what its receipt
+    // The sign multiplies each sum of a group: a deletion cancels exactly what its receipt
     // added.
-    db.exec(QStringLiteral("insert into tjhzb(rq,skr,tpr,nf,yf,cmc,zs,cost,bcss,cjdl1,cjdl2,"
-                           "cjdl3,je1,je2,je3,yebd) select k0,k1,k2,k3,k4,k5,%1*zs,%1*cost,"
-                           "%1*bcss,%1*cjdl1,%1*cjdl2,%1*cjdl3,%1*je1,%1*je2,%1*je3,%1*yebd "
-                           "from (select substr(rq,1,10) as k0, skr as k1, tpr as k2, nf as k3, "
-                           "yf as k4, cmc as k5, %2 from %3%4 group by %5) g")
-                .arg(s, receiptSumColumns(), table, where, receiptSumKeys()),
+    const QString s = QString::number(sign < 0 ? -1 : 1);
+    const QString signedSums =
+        QStringLiteral("%1*zs,%1*cost,%1*bcss,%1*cjdl1,%1*cjdl2,%1*cjdl3,%1*je1,%1*je2,%1*je3,"
+                       "%1*yebd")
+            .arg(s);
+    const QString sumNames = QStringLiteral("zs,cost,bcss,cjdl1,cjdl2,cjdl3,je1,je2,je3,yebd");
+    db.exec(QStringLiteral("insert into tjrb(rq,skr,tpr,cmc,%1) select k0,k1,k2,k3,%2 from "
+                           "(select substr(rq,1,10) as k0, skr as k1, tpr as k2, cmc as k3, %3 "
+                           "from %4%5 group by substr(rq,1,10), skr, tpr, cmc) g")
+                .arg(sumNames, signedSums, receiptSumColumns(), table, where),
+            params);
+    db.exec(QStringLiteral("insert into tjyb(nf,yf,cmc,%1) select k0,k1,k2,%2 from (select nf "
+                           "as k0, yf as k1, cmc as k2, %3 from %4%5 group by nf, yf, cmc) g")
+                .arg(sumNames, signedSums, receiptSumColumns(), table, where),
             params);
 }
 
 void rebuildReceiptSums(Database &db)
 {
-    db.exec(QStringLiteral("delete from tjhzb"));
+    db.exec(QStringLiteral("delete from tjrb"));
+    db.exec(QStringLiteral("delete from tjyb"));
     addReceiptSums(db, QStringLiteral("P_ORDERDBAK"), QString(), {}, 1);
 }
 

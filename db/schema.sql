@@ -283,14 +283,27 @@ CREATE TABLE csszb (
     js REAL,
     dj REAL
 );
--- Sums of the archived receipts per receipt day, payee, ticket writer, fee month and project.
--- Archiving adds the sums of the receipts it moves, deleting an archived receipt adds its
--- negative: the reports read these few rows instead of the whole history. rq is the day
--- 'yyyy-MM-dd'; zs the number of receipts; yebd the change of balances (bcye - scye).
-CREATE TABLE tjhzb (
+-- Sums of the archived receipts, which the reports read instead of the whole history: per
+-- receipt day ('yyyy-MM-dd'), payee, ticket writer and project (tjrb), and per fee month and
+-- project (tjyb). Archiving adds the sums of the receipts it moves, deleting an archived receipt
+-- adds its negative; zs counts the receipts, yebd is the change of balances (bcye - scye).
+CREATE TABLE tjrb (
     rq TEXT,
     skr TEXT(20) COLLATE NOCASE,
     tpr TEXT COLLATE NOCASE,
+    cmc TEXT(100) COLLATE NOCASE,
+    zs INTEGER,
+    cost REAL,
+    bcss REAL,
+    cjdl1 REAL,
+    cjdl2 REAL,
+    cjdl3 REAL,
+    je1 REAL,
+    je2 REAL,
+    je3 REAL,
+    yebd REAL
+);
+CREATE TABLE tjyb (
     nf TEXT(4) COLLATE NOCASE,
     yf TEXT(2) COLLATE NOCASE,
     cmc TEXT(100) COLLATE NOCASE,
@@ -333,12 +346,10 @@ CREATE INDEX ix_cmcb_cmcpy ON cmcb(cmcpy);
 CREATE INDEX ix_bciidb ON bciidb(sjxh, lbmc);
 CREATE INDEX ix_sjxhb ON sjxhb(lbmc);
 CREATE INDEX ix_zgxxb_py ON zgxxb(py);
--- The reports read the sums from these alone, in the order they group by (tjhzb is small and
--- grows by a few rows per archived day: wide indexes cost archiving nothing noticeable).
-CREATE INDEX ix_tjhzb_day ON tjhzb(rq, skr, tpr, cmc, zs, cost, bcss, cjdl1, cjdl2, cjdl3, je1,
-                                   je2, je3, yebd);
-CREATE INDEX ix_tjhzb_month ON tjhzb(nf, yf, cmc, zs, cost, bcss, cjdl1, cjdl2, cjdl3, je1, je2,
-                                     je3, yebd);
+-- tjrb has no index: archiving appends to it, where an index by day would take each receipt's
+-- day at a place of its own (archiving a period of scattered days became several times slower);
+-- a report reads it whole, a few rows per day. tjyb has a few rows per month.
+CREATE INDEX ix_tjyb ON tjyb(nf, yf, cmc);
 
 -- Raised with every schema change; db/schema_upgrade.cpp brings older databases up to it.
 PRAGMA user_version = 4;

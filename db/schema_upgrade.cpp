@@ -19,14 +19,14 @@ const char *const kSteps[] = {
     "DROP INDEX IF EXISTS ix_orderdbak_month;"
     "CREATE INDEX IF NOT EXISTS ix_orderdbak_query ON P_ORDERDBAK(nf, yf, rq, bhmc, cost);",
     // 4: the sums of the history the reports read (filled below from the history).
-    "CREATE TABLE IF NOT EXISTS tjhzb (rq TEXT, skr TEXT(20) COLLATE NOCASE, "
-    "tpr TEXT COLLATE NOCASE, nf TEXT(4) COLLATE NOCASE, yf TEXT(2) COLLATE NOCASE, "
-    "cmc TEXT(100) COLLATE NOCASE, zs INTEGER, cost REAL, bcss REAL, cjdl1 REAL, cjdl2 REAL, "
-    "cjdl3 REAL, je1 REAL, je2 REAL, je3 REAL, yebd REAL);"
-    "CREATE INDEX IF NOT EXISTS ix_tjhzb_day ON tjhzb(rq, skr, tpr, cmc, zs, cost, bcss, cjdl1, "
-    "cjdl2, cjdl3, je1, je2, je3, yebd);"
-    "CREATE INDEX IF NOT EXISTS ix_tjhzb_month ON tjhzb(nf, yf, cmc, zs, cost, bcss, cjdl1, "
-    "cjdl2, cjdl3, je1, je2, je3, yebd);",
+    "CREATE TABLE IF NOT EXISTS tjrb (rq TEXT, skr TEXT(20) COLLATE NOCASE, "
+    "tpr TEXT COLLATE NOCASE, cmc TEXT(100) COLLATE NOCASE, zs INTEGER, cost REAL, bcss REAL, "
+    "cjdl1 REAL, "
+    "cjdl2 REAL, cjdl3 REAL, je1 REAL, je2 REAL, je3 REAL, yebd REAL);"
+    "CREATE TABLE IF NOT EXISTS tjyb (nf TEXT(4) COLLATE NOCASE, yf TEXT(2) COLLATE NOCASE, "
+    "cmc TEXT(100) COLLATE NOCASE, zs INTEGER, cost REAL, bcss REAL, cjdl1 REAL, "
+    "cjdl2 REAL, cjdl3 REAL, je1 REAL, je2 REAL, je3 REAL, yebd REAL);"
+    "CREATE INDEX IF NOT EXISTS ix_tjyb ON tjyb(nf, yf, cmc);",
 };
 static_assert(std::size(kSteps) == kSchemaVersion - 1);
 

@@ -8,7 +8,7 @@ class Database;
 inline constexpr int kSchemaVersion = 4;
 
 // Brings a database made by an earlier version of the program up to kSchemaVersion, in one
-// transaction: indexes, and the history's sums (tjhzb, computed from the archived receipts;
+// transaction: indexes, and the history's sums (tjrb, tjyb: computed from the archived receipts;
 // seconds on a large history). Receipts themselves never change. Does nothing to a
 // database that is already current (or newer). Throws DbError when it cannot write.
 void upgradeSchema(Database &db);

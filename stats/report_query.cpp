@@ -92,7 +92,7 @@ void roundSums(TStatsSums &s)
     s.yebd = round4(s.yebd);
 }
 
-// The sums of tjhzb's groups, named as receiptSumColumns() names those of receipt rows.
+// The sums of the history's sum rows, named as receiptSumColumns() names those of receipt rows.
 QString storedSumColumns()
 {
     QStringList items;
@@ -242,7 +242,7 @@ TStatsResult dailyReport(db::Database &db, const TStatsConditions &c)
                   db::receiptSumColumns() + QStringLiteral(" from P_ORDERD") + current +
                   QStringLiteral(" group by substr(rq,1,10), skr, tpr");
     sql.archived = QStringLiteral("select rq as k0, skr as k1, tpr as k2, ") + storedSumColumns() +
-                   QStringLiteral(" from tjhzb") + archived +
+                   QStringLiteral(" from tjrb") + archived +
                    QStringLiteral(" group by rq, skr, tpr");
     return runReport(db, TStatsKind::Daily, c, sql);
 }
@@ -270,7 +270,7 @@ TStatsResult monthlyReport(db::Database &db, const TStatsConditions &c)
                   db::receiptSumColumns() + QStringLiteral(" from P_ORDERD") + where +
                   QStringLiteral(" group by nf, yf, cmc");
     sql.archived = QStringLiteral("select nf as k0, yf as k1, cmc as k2, ") + storedSumColumns() +
-                   QStringLiteral(" from tjhzb") + where + QStringLiteral(" group by nf, yf, cmc");
+                   QStringLiteral(" from tjyb") + where + QStringLiteral(" group by nf, yf, cmc");
     return runReport(db, TStatsKind::Monthly, c, sql);
 }
 

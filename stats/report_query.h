@@ -54,7 +54,7 @@ enum class TStatsBadField { None, From, To, MonthFrom, MonthTo };
 TStatsBadField badField(const TStatsConditions &c);
 
 // The reports. Every typed text is a bound parameter. The history is read from its sums
-// (tjhzb), the current receipts from their rows. A date that is no date throws TUserError
+// (tjrb, tjyb), the current receipts from their rows. A date that is no date throws TUserError
 // "日期格式不对！", a month that is no month "月份格式不对！".
 // 收款日报: per receipt day, payee (skr) and ticket writer (tpr) within 日期从..到.
 TStatsResult dailyReport(db::Database &db, const TStatsConditions &c);

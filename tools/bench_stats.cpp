@@ -77,7 +77,8 @@ int main(int argc, char **argv)
         db::upgradeSchema(d);
         out() << "one-time upgrade (indexes and the history's sums): "
               << QString::number(double(t.nsecsElapsed()) / 1e6, 'f', 0) << " ms, "
-              << d.scalar("select count(*) from tjhzb").toLongLong() << " sum rows for "
+              << d.scalar("select count(*) from tjrb").toLongLong() << " daily and "
+              << d.scalar("select count(*) from tjyb").toLongLong() << " monthly sum rows for "
               << d.scalar("select count(*) from P_ORDERDBAK").toLongLong() << " archived"
               << Qt::endl;
         QFile(QDir(folder).filePath(".upgraded")).open(QIODevice::WriteOnly);

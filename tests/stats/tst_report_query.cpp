@@ -170,7 +170,7 @@ void TestReportQuery::upgradeSumsTheHistory()
     Office office(*m_template);
     typeStatsOffice(office);
     db::Database &db = office.dm.db();
-    db.execScript(QStringLiteral("DROP TABLE tjhzb; PRAGMA user_version = 3;"));
+    db.execScript(QStringLiteral("DROP TABLE tjrb; DROP TABLE tjyb; PRAGMA user_version = 3;"));
     db::upgradeSchema(db);
     QCOMPARE(db::schemaVersion(db), db::kSchemaVersion);
     checkAgainstStoredRows(db, TStatsKind::Daily, TStatsConditions{});
