@@ -5,8 +5,8 @@
 #include "db/widgets/TDBGrid.h"
 #include "master/widgets/TMasterPage.h"
 #include "support/fake_ui.h"
-#include "support/test_db.h"
 #include "support/typing.h"
+#include "support/test_db.h"
 
 #include <QApplication>
 #include <QLineEdit>
