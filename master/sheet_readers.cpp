@@ -579,12 +579,12 @@ TCsvEncoding detectCsvEncoding(const QByteArray &bytes)
         return TCsvEncoding::Utf16;
     if (bytes.contains('\0'))
         return TCsvEncoding::Unknown;
+    // The decoders report errors only once the text is made.
     QStringDecoder utf8(QStringDecoder::Utf8);
-    (void)utf8.decode(bytes);
-    if (!utf8.hasError())
+    if (const QString text = utf8.decode(bytes); !utf8.hasError())
         return TCsvEncoding::Utf8;
     QStringDecoder gbk("GB18030");
-    (void)gbk.decode(bytes);
+    const QString text = gbk.decode(bytes);
     return gbk.isValid() && !gbk.hasError() ? TCsvEncoding::Gb18030 : TCsvEncoding::Unknown;
 }
 

@@ -246,7 +246,8 @@ void TestSheetReaders::csvEncoding_data()
         << QByteArray(bare(QString::fromUtf8(text))) << int(TCsvEncoding::Unknown) << "";
     QTest::newRow("bytes valid in neither")
         << QByteArray("\x80\xff\xfe,\xff\r\n") << int(TCsvEncoding::Unknown) << "";
-    QTest::newRow("ASCII only") << QByteArray("hh,hm\r\n") << int(TCsvEncoding::Utf8) << "hh";
+    QTest::newRow("ASCII only") << QByteArray("hh,hm\r\n1,wjg\r\n") << int(TCsvEncoding::Utf8)
+                                << "hh";
 }
 
 void TestSheetReaders::csvEncoding()
@@ -261,7 +262,7 @@ void TestSheetReaders::csvEncoding()
     if (!first.isEmpty())
         QVERIFY2(s.rows[0].cells[0].text.startsWith(first), qPrintable(s.rows[0].cells[0].text));
     if (detected != int(TCsvEncoding::Unknown))
-        QCOMPARE(s.rows[1].cells[1].text, "王建国");
+        QCOMPARE(s.rows.value(1).cells.value(1).text, first == "hh" ? "wjg" : "王建国");
 }
 
 void TestSheetReaders::csvFields_data()
