@@ -224,7 +224,7 @@ TCustomerImportDialog::TCustomerImportDialog(db::Database &db, const QString &pa
     gridPreview->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     gridPreview->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     gridPreview->horizontalHeader()->setStretchLastSection(true);
-    const int widths[Columns] = {48, 60, 100, 80, 100, 160, 100, 100, 140, 200};
+    const int widths[Columns] = {48, 64, 100, 80, 100, 150, 100, 100, 140, 160};
     for (int c = 0; c < Columns; ++c)
         gridPreview->setColumnWidth(c, widths[c]);
 
@@ -286,6 +286,7 @@ void TCustomerImportDialog::buildMapping()
         connect(combo, &QComboBox::activated, this, [this, c] { cbFieldChange(c); });
         cbField << combo;
     }
+    grid->setColumnStretch(2 * kPerRow, 1); // the pairs stay together on the left
     if (m_import.columnCount() == 0)
         grid->addWidget(new QLabel(QStringLiteral("文件中没有数据。"), m_mapping), 0, 0);
 }

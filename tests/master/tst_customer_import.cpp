@@ -29,7 +29,7 @@ TSheet sheetOf(const QList<QStringList> &rows)
     return s;
 }
 
-QList<int> verdicts(const TCustomerImport &imp)
+QList<int> verdictsOf(const TCustomerImport &imp)
 {
     QList<int> out;
     for (const TImportRow &r : imp.rows())
@@ -95,6 +95,7 @@ private slots:
 private:
     // A copy of the template with customer 000100 张三 (东街1号, 工商银行).
     std::unique_ptr<TestProgramDir> m_template;
+    std::unique_ptr<FakeUi> m_ui;
     QTemporaryDir m_files;
 };
 
@@ -140,7 +141,7 @@ void TestCustomerImport::headingRowAndMapping()
     QCOMPARE(imp.headingRow(), 1);
     QCOMPARE(QList<int>({imp.fieldOfColumn(0), imp.fieldOfColumn(1), imp.fieldOfColumn(2)}),
              QList<int>({-1, int(TImportField::Hm), int(TImportField::Hh)}));
-    QCOMPARE(verdicts(imp), ints({V::New}));
+    QCOMPARE(verdictsOf(imp), ints({V::New}));
     QCOMPARE(imp.rows()[0].sheetRow, 3);
 
     // A field given to another column leaves the one that had it.
@@ -152,10 +153,10 @@ void TestCustomerImport::headingRowAndMapping()
     imp.setSheet(sheetOf({{"1", "甲"}, {"2", "乙"}}));
     QCOMPARE(imp.headingRow(), -1);
     QCOMPARE(imp.heading(1), "第2列");
-    QCOMPARE(verdicts(imp), ints({V::MissingHh, V::MissingHh}));
+    QCOMPARE(verdictsOf(imp), ints({V::MissingHh, V::MissingHh}));
     imp.setFieldOfColumn(0, int(TImportField::Hh));
     imp.setFieldOfColumn(1, int(TImportField::Hm));
-    QCOMPARE(verdicts(imp), ints({V::New, V::New}));
+    QCOMPARE(verdictsOf(imp), ints({V::New, V::New}));
 }
 
 void TestCustomerImport::verdicts_data()
@@ -215,7 +216,7 @@ void TestCustomerImport::verdicts()
     TCustomerImport imp(*db);
     rows.prepend({"户号", "户名", "地址"});
     imp.setSheet(sheetOf(rows));
-    QCOMPARE(verdicts(imp), expected);
+    QCOMPARE(verdictsOf(imp), expected);
     const QString last = imp.rows().last().reason;
     QVERIFY2(reason.isEmpty() ? last.isEmpty() : last.contains(reason), qPrintable(last));
 }
@@ -229,7 +230,7 @@ void TestCustomerImport::storeAccepted()
                           {"2001", "王建国", "东村", "13800000001", "农业银行"},
                           {"000100", "张叁", "", "13900000000", ""},
                           {"2002", "", "", "", ""}}));
-    QCOMPARE(verdicts(imp), ints({V::New, V::Update, V::MissingHm}));
+    QCOMPARE(verdictsOf(imp), ints({V::New, V::Update, V::MissingHm}));
     const TCustomerStore::Imported n = imp.store();
     QCOMPARE(n.added, 1);
     QCOMPARE(n.updated, 1);
@@ -240,7 +241,7 @@ void TestCustomerImport::storeAccepted()
     QCOMPARE(customer(*db, "2002", columns), "");
     QCOMPARE(db->scalar("select count(*) from hhb").toInt(), 2);
     // What is stored now is what the rows compare with.
-    QCOMPARE(verdicts(imp), ints({V::Same, V::Same, V::MissingHm}));
+    QCOMPARE(verdictsOf(imp), ints({V::Same, V::Same, V::MissingHm}));
 }
 
 void TestCustomerImport::storeIsOneTransaction()
@@ -255,7 +256,7 @@ void TestCustomerImport::storeIsOneTransaction()
                           {"2001", "王五", "北街"},
                           {"000100", "张三", "西街2号"},
                           {"boom", "赵六", ""}}));
-    QCOMPARE(verdicts(imp), ints({V::New, V::Update, V::New}));
+    QCOMPARE(verdictsOf(imp), ints({V::New, V::Update, V::New}));
     QVERIFY_THROWS_EXCEPTION(db::DbError, imp.store());
     QCOMPARE(db->scalar("select count(*) from hhb").toInt(), 1);
     QCOMPARE(customer(*db, "000100", "addr"), "东街1号");
@@ -315,7 +316,7 @@ void TestCustomerImport::acceptance()
     imp.setSheet(readSheet(path, TCsvEncoding::Auto, &used));
     if (kind == "csv")
         QCOMPARE(int(used), int(TCsvEncoding::Gb18030));
-    QCOMPARE(verdicts(imp), ints({V::New, V::New, V::New, V::Update, V::Duplicate, V::MissingHh}));
+    QCOMPARE(verdictsOf(imp), ints({V::New, V::New, V::New, V::Update, V::Duplicate, V::MissingHh}));
     QCOMPARE(imp.rows()[3].reason, "地址：东街1号 → 南街9号");
     QCOMPARE(imp.store().added, 3);
 
