@@ -224,7 +224,7 @@ TCustomerImportDialog::TCustomerImportDialog(db::Database &db, const QString &pa
     gridPreview->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     gridPreview->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     gridPreview->horizontalHeader()->setStretchLastSection(true);
-    const int widths[Columns] = {48, 64, 100, 80, 100, 150, 100, 100, 140, 160};
+    const int widths[Columns] = {48, 64, 100, 80, 100, 150, 100, 100, 140, 120};
     for (int c = 0; c < Columns; ++c)
         gridPreview->setColumnWidth(c, widths[c]);
 
