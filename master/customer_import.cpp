@@ -32,6 +32,22 @@ QString plainHeading(const QString &heading)
     return out;
 }
 
+bool digitsOnly(const QString &text)
+{
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+QString withoutZeros(const QString &digits)
+{
+    qsizetype i = 0;
+    while (i + 1 < digits.size() && digits.at(i) == u'0')
+        ++i;
+    return digits.mid(i);
+}
+
 QString orEmpty(const QString &text)
 {
     return text.isEmpty() ? QStringLiteral("（空）") : text;
@@ -186,8 +202,14 @@ TCustomerImport::TCustomerImport(db::Database &db) : m_db(db)
             s.values[index(f)] = db::valueText(st->value(columns[index(f)]));
         // A number stored twice (possible in old books) compares with its first customer.
         const QString key = importKey(s.values[index(TImportField::Hh)]);
-        if (!m_stored.contains(key))
-            m_stored.insert(key, std::move(s));
+        if (m_stored.contains(key))
+            continue;
+        if (key.startsWith(u'0') && digitsOnly(key)) {
+            const QString bare = withoutZeros(key);
+            if (!m_zeroPadded.contains(bare))
+                m_zeroPadded.insert(bare, key);
+        }
+        m_stored.insert(key, std::move(s));
     }
 }
 
@@ -283,9 +305,10 @@ void TCustomerImport::judge()
             reject(TImportVerdict::Duplicate, QStringLiteral("户号与第%1行重复").arg(first));
         } else {
             firstRow.insert(key, row.sheetRow);
-            bool digits = true;
-            for (const QChar c : std::as_const(row.values[hh]))
-                digits = digits && c >= u'0' && c <= u'9';
+            const bool digits = digitsOnly(row.values[hh]);
+            const QString padded = numberHh && digits && stored == m_stored.cend()
+                                       ? m_zeroPadded.value(withoutZeros(row.values[hh]))
+                                       : QString();
             bool tooLong = false, garbled = false;
             QString longReason;
             for (TImportField f : kFields) {
@@ -303,6 +326,11 @@ void TCustomerImport::judge()
                 reject(TImportVerdict::NumberHh,
                        QStringLiteral("户号是数字%1，不是整数；请把户号列设为文本后重新填写")
                            .arg(row.values[hh]));
+            else if (!padded.isEmpty())
+                reject(TImportVerdict::NumberHh,
+                       QStringLiteral("户号是数字%1，已有客户户号%2：表格可能去掉了前导零；"
+                                      "请把户号列设为文本后重新填写")
+                           .arg(row.values[hh], padded));
             else if (garbled)
                 reject(TImportVerdict::Garbled,
                        QStringLiteral("有无法识别的字符，请选择正确的文字编码"));

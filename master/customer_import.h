@@ -34,7 +34,7 @@ enum class TImportVerdict {
     Duplicate, // the account number came in an earlier row of the file
     MissingHh, // no account number
     MissingHm, // a new customer without a name
-    NumberHh,  // the account number is a number with a fraction or an exponent
+    NumberHh,  // the account number is a number with a fraction, or one that lost its zeros
     TooLong,   // a value longer than its column holds
     Garbled,   // characters the chosen encoding could not read
 };
@@ -89,6 +89,9 @@ private:
 
     db::Database &m_db;
     QHash<QString, Stored> m_stored; // by account number, ASCII letters folded
+    // Stored account numbers of digits with leading zeros, by their digits without the zeros:
+    // a sheet that holds them as numbers has lost those zeros.
+    QHash<QString, QString> m_zeroPadded;
     TSheet m_sheet;
     int m_headingRow = -1;
     QList<int> m_fieldOfColumn;

@@ -190,6 +190,10 @@ void TestCustomerImport::verdicts_data()
         << QList<QStringList>{row("#2001", "王五")} << ints({V::New}) << "";
     QTest::newRow("account number as a fraction")
         << QList<QStringList>{row("#2001.5", "王五")} << ints({V::NumberHh}) << "2001.5";
+    QTest::newRow("a number that lost the zeros of a stored account number")
+        << QList<QStringList>{row("#100", "张三")} << ints({V::NumberHh}) << "已有客户户号000100";
+    QTest::newRow("the same digits as text are another account number")
+        << QList<QStringList>{row("100", "张三")} << ints({V::New}) << "";
     QTest::newRow("name too long") << QList<QStringList>{row("2001", longName)}
                                    << ints({V::TooLong}) << "户名过长：101个字，最多100个字";
     QTest::newRow("account number too long")
@@ -316,7 +320,8 @@ void TestCustomerImport::acceptance()
     imp.setSheet(readSheet(path, TCsvEncoding::Auto, &used));
     if (kind == "csv")
         QCOMPARE(int(used), int(TCsvEncoding::Gb18030));
-    QCOMPARE(verdictsOf(imp), ints({V::New, V::New, V::New, V::Update, V::Duplicate, V::MissingHh}));
+    QCOMPARE(verdictsOf(imp),
+             ints({V::New, V::New, V::New, V::Update, V::Duplicate, V::MissingHh}));
     QCOMPARE(imp.rows()[3].reason, "地址：东街1号 → 南街9号");
     QCOMPARE(imp.store().added, 3);
 
