@@ -224,7 +224,8 @@ void TCustomerImport::setSheet(TSheet sheet)
         for (const TSheetCell &c : m_sheet.rows[r].cells)
             if (const int f = importFieldOfHeading(c.text); f >= 0 && !c.number)
                 named.insert(f);
-        if (named.size() >= 2 || named.contains(index(TImportField::Hh)))
+        if (named.size() >= 2 || named.contains(index(TImportField::Hh)) ||
+            (r == 0 && !named.isEmpty()))
             m_headingRow = r;
     }
     int columns = 0;
@@ -240,6 +241,12 @@ void TCustomerImport::setSheet(TSheet sheet)
                 taken.insert(f);
             }
     }
+    judge();
+}
+
+void TCustomerImport::setHeadingRow(int row)
+{
+    m_headingRow = row >= 0 && row < m_sheet.rows.size() ? row : -1;
     judge();
 }
 

@@ -60,9 +60,13 @@ public:
     explicit TCustomerImport(db::Database &db);
 
     // Takes a sheet: the heading row is the first of its first rows that names at least two
-    // fields (or the account number); its columns are mapped by their headings.
+    // fields or the account number (the first row: one field); its columns are mapped by their
+    // headings.
     void setSheet(TSheet sheet);
     int headingRow() const { return m_headingRow; } // index in the sheet's rows; -1: none
+    // Makes the sheet's row (index; -1: none) the headings, which are not imported; the mapping
+    // stays as it is.
+    void setHeadingRow(int row);
     int columnCount() const { return int(m_fieldOfColumn.size()); }
     // The heading of a sheet column ("第N列" when it has none).
     QString heading(int column) const;

@@ -4,6 +4,7 @@
 #include "core/safe_file.h"
 
 #include <QAbstractTableModel>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -194,7 +195,10 @@ TCustomerImportDialog::TCustomerImportDialog(db::Database &db, const QString &pa
     scroll->setMaximumHeight(110);
     m_mapping = new QWidget(scroll);
     scroll->setWidget(m_mapping);
+    cbHeading = new QCheckBox(QStringLiteral("第一行是表头（不导入）"), mappingBox);
+    cbHeading->setObjectName(QStringLiteral("cbHeading"));
     auto *mappingLayout = new QVBoxLayout(mappingBox);
+    mappingLayout->addWidget(cbHeading);
     mappingLayout->addWidget(scroll);
 
     cbShow = new QComboBox(this);
@@ -252,17 +256,27 @@ TCustomerImportDialog::TCustomerImportDialog(db::Database &db, const QString &pa
 
     connect(cbEncoding, &QComboBox::currentIndexChanged, this,
             &TCustomerImportDialog::cbEncodingChange);
+    connect(cbHeading, &QCheckBox::clicked, this, &TCustomerImportDialog::cbHeadingClick);
     connect(cbShow, &QComboBox::currentIndexChanged, this,
             [filter](int i) { filter->setShow(Show(i)); });
     connect(btnExport, &QPushButton::clicked, this, &TCustomerImportDialog::btnExportClick);
     connect(btnImport, &QPushButton::clicked, this, &TCustomerImportDialog::btnImportClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
+    offerHeading();
     buildMapping();
     refresh();
 }
 
 TCustomerImportDialog::~TCustomerImportDialog() = default;
+
+void TCustomerImportDialog::offerHeading()
+{
+    // Only where no headings were recognised: a sheet of bare rows, or headings the program
+    // does not know, which must not be imported as a customer.
+    cbHeading->setChecked(false);
+    cbHeading->setVisible(m_import.headingRow() < 0 && !m_import.rows().isEmpty());
+}
 
 void TCustomerImportDialog::buildMapping()
 {
@@ -322,8 +336,16 @@ void TCustomerImportDialog::cbEncodingChange()
 {
     const auto encoding = TCsvEncoding(cbEncoding->currentData().toInt());
     m_import.setSheet(readSheet(m_path, encoding));
+    offerHeading();
     lbEncodingHint->setStyleSheet(QString());
     lbEncodingHint->setText(QStringLiteral("按 %1 读取。").arg(cbEncoding->currentText()));
+    buildMapping();
+    refresh();
+}
+
+void TCustomerImportDialog::cbHeadingClick()
+{
+    m_import.setHeadingRow(cbHeading->isChecked() ? 0 : -1);
     buildMapping();
     refresh();
 }

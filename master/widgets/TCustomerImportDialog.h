@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <memory>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -27,9 +28,10 @@ public:
     // What store() stored once the clerk confirmed.
     TCustomerStore::Imported stored() const { return m_stored; }
 
-    QLabel *lbFile;             // the file
-    QComboBox *cbEncoding;      // 文字编码 (.csv only)
-    QLabel *lbEncodingHint;     // what detection found
+    QLabel *lbFile;         // the file
+    QComboBox *cbEncoding;  // 文字编码 (.csv only)
+    QLabel *lbEncodingHint; // what detection found
+    QCheckBox *cbHeading;   // 第一行是表头（不导入）, when no headings were recognised
     QList<QComboBox *> cbField; // per sheet column: the field it feeds
     QComboBox *cbShow;          // 显示: 全部行 / 导入的行 / 不导入的行
     QTableView *gridPreview;    // the rows with their verdicts
@@ -39,11 +41,13 @@ public:
     QPushButton *btnCancel;     // 取消
 
     void cbEncodingChange();
+    void cbHeadingClick();
     void cbFieldChange(int column);
     void btnExportClick();
     void btnImportClick();
 
 private:
+    void offerHeading();
     void buildMapping();
     void refresh();
 

@@ -10,6 +10,7 @@
 #include "support/test_db.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -45,6 +46,7 @@ private slots:
 
     void mappingDecidesWhatIsImported();
     void encodingChosenInThePreview();
+    void unknownHeadingsAreNotImported();
     void exportOfTheRowsLeftOut();
     void pageImportsAfterConfirmation_data();
     void pageImportsAfterConfirmation();
@@ -120,6 +122,32 @@ void TestCustomerImportDialog::encodingChosenInThePreview()
     d.cbEncoding->setCurrentIndex(d.cbEncoding->findData(int(TCsvEncoding::Gb18030)));
     QCOMPARE(d.lbSummary->text(), "共3行：新增2户，更新0户，无变化0户，不导入1行。");
     QCOMPARE(d.import().rows()[0].values[size_t(TImportField::Hm)], "王建国");
+}
+
+void TestCustomerImportDialog::unknownHeadingsAreNotImported()
+{
+    TestProgramDir dir(*m_template);
+    auto db = dir.open();
+    const QString path = m_files.filePath("english.csv");
+    QVERIFY(writeBytes(path, csv({{"ID", "Name"}, {"2001", "王建国"}})));
+    TCsvEncoding used = TCsvEncoding::Auto;
+    TCustomerImportDialog d(*db, path, readSheet(path, TCsvEncoding::Auto, &used), used);
+    QVERIFY(d.cbHeading->isVisibleTo(&d));
+    choose(d.cbField[0], int(TImportField::Hh));
+    choose(d.cbField[1], int(TImportField::Hm));
+    QCOMPARE(d.lbSummary->text(), "共2行：新增2户，更新0户，无变化0户，不导入0行。");
+    d.cbHeading->click(); // the headings row is no customer; the columns stay mapped
+    QCOMPARE(d.lbSummary->text(), "共1行：新增1户，更新0户，无变化0户，不导入0行。");
+    QCOMPARE(d.cbField[0]->currentData().toInt(), int(TImportField::Hh));
+    QCOMPARE(d.cbField[0]->parentWidget()->findChildren<QLabel *>().value(0)->text(), "ID →");
+    d.btnImport->click();
+    QCOMPARE(db->scalar("select count(*) from hhb").toInt(), 1);
+
+    // Recognised headings need no such choice.
+    const QString known = m_files.filePath("known.csv");
+    QVERIFY(writeBytes(known, csv(kRows)));
+    TCustomerImportDialog k(*db, known, readSheet(known, TCsvEncoding::Auto, &used), used);
+    QVERIFY(!k.cbHeading->isVisibleTo(&k));
 }
 
 void TestCustomerImportDialog::exportOfTheRowsLeftOut()
