@@ -46,6 +46,7 @@ private slots:
 
     void mappingDecidesWhatIsImported();
     void encodingChosenInThePreview();
+    void unknownEncodingIsSaid();
     void unknownHeadingsAreNotImported();
     void exportOfTheRowsLeftOut();
     void pageImportsAfterConfirmation_data();
@@ -124,6 +125,24 @@ void TestCustomerImportDialog::encodingChosenInThePreview()
     QCOMPARE(d.import().rows()[0].values[size_t(TImportField::Hm)], "王建国");
 }
 
+void TestCustomerImportDialog::unknownEncodingIsSaid()
+{
+    TestProgramDir dir(*m_template);
+    auto db = dir.open();
+    // GBK text with a byte that no encoding offered reads: the rows that hold it stay out.
+    const QString path = m_files.filePath("broken.csv");
+    QVERIFY(writeBytes(path, csv({{"户号", "户名"}, {"2001", "王建国"}}, "GBK") + "2002,\xFF\r\n"));
+    TCsvEncoding used = TCsvEncoding::Auto;
+    TSheet dSheet = readSheet(path, TCsvEncoding::Auto, &used);
+    TCustomerImportDialog d(*db, path, std::move(dSheet), used);
+    QCOMPARE(int(used), int(TCsvEncoding::Unknown));
+    QVERIFY2(d.lbEncodingHint->text().startsWith("无法识别文件的文字编码"),
+             qPrintable(d.lbEncodingHint->text()));
+    QCOMPARE(d.cbEncoding->currentData().toInt(), int(TCsvEncoding::Gb18030));
+    QCOMPARE(d.lbSummary->text(), "共2行：新增1户，更新0户，无变化0户，不导入1行。");
+    QCOMPARE(d.import().rows()[1].verdict, TImportVerdict::Garbled);
+}
+
 void TestCustomerImportDialog::unknownHeadingsAreNotImported()
 {
     TestProgramDir dir(*m_template);
@@ -131,7 +150,8 @@ void TestCustomerImportDialog::unknownHeadingsAreNotImported()
     const QString path = m_files.filePath("english.csv");
     QVERIFY(writeBytes(path, csv({{"ID", "Name"}, {"2001", "王建国"}})));
     TCsvEncoding used = TCsvEncoding::Auto;
-    TCustomerImportDialog d(*db, path, readSheet(path, TCsvEncoding::Auto, &used), used);
+    TSheet dSheet = readSheet(path, TCsvEncoding::Auto, &used);
+    TCustomerImportDialog d(*db, path, std::move(dSheet), used);
     QVERIFY(d.cbHeading->isVisibleTo(&d));
     choose(d.cbField[0], int(TImportField::Hh));
     choose(d.cbField[1], int(TImportField::Hm));
@@ -146,7 +166,8 @@ void TestCustomerImportDialog::unknownHeadingsAreNotImported()
     // Recognised headings need no such choice.
     const QString known = m_files.filePath("known.csv");
     QVERIFY(writeBytes(known, csv(kRows)));
-    TCustomerImportDialog k(*db, known, readSheet(known, TCsvEncoding::Auto, &used), used);
+    TSheet kSheet = readSheet(known, TCsvEncoding::Auto, &used);
+    TCustomerImportDialog k(*db, known, std::move(kSheet), used);
     QVERIFY(!k.cbHeading->isVisibleTo(&k));
 }
 
@@ -157,7 +178,8 @@ void TestCustomerImportDialog::exportOfTheRowsLeftOut()
     const QString path = m_files.filePath("left.csv");
     QVERIFY(writeBytes(path, csv(kRows)));
     TCsvEncoding used = TCsvEncoding::Auto;
-    TCustomerImportDialog d(*db, path, readSheet(path, TCsvEncoding::Auto, &used), used);
+    TSheet dSheet = readSheet(path, TCsvEncoding::Auto, &used);
+    TCustomerImportDialog d(*db, path, std::move(dSheet), used);
     const QString target = m_files.filePath("未导入");
     m_ui->fileNames << target;
     d.btnExport->click();
