@@ -231,11 +231,11 @@ void TCustomerImport::setSheet(TSheet sheet)
     int columns = 0;
     for (const TSheetRow &row : std::as_const(m_sheet.rows))
         columns = qMax(columns, int(row.cells.size()));
-    m_fieldOfColumn = QList<int>(columns, -1);
+    m_fieldOfColumn = QList<int>(qMin(columns, kMaxColumns), -1);
     if (m_headingRow >= 0) {
         QSet<int> taken;
         const QList<TSheetCell> &cells = m_sheet.rows[m_headingRow].cells;
-        for (int c = 0; c < cells.size(); ++c)
+        for (int c = 0; c < cells.size() && c < kMaxColumns; ++c)
             if (const int f = importFieldOfHeading(cells[c].text); f >= 0 && !taken.contains(f)) {
                 m_fieldOfColumn[c] = f;
                 taken.insert(f);

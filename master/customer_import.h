@@ -67,6 +67,9 @@ public:
     // Makes the sheet's row (index; -1: none) the headings, which are not imported; the mapping
     // stays as it is.
     void setHeadingRow(int row);
+    // The sheet's columns the import offers: at most kMaxColumns, the first ones (a stray
+    // value far to the right must not make the preview offer thousands of columns).
+    static constexpr int kMaxColumns = 256;
     int columnCount() const { return int(m_fieldOfColumn.size()); }
     // The heading of a sheet column ("第N列" when it has none).
     QString heading(int column) const;

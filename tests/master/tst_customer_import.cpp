@@ -157,6 +157,14 @@ void TestCustomerImport::headingRowAndMapping()
     imp.setFieldOfColumn(0, int(TImportField::Hh));
     imp.setFieldOfColumn(1, int(TImportField::Hm));
     QCOMPARE(verdictsOf(imp), ints({V::New, V::New}));
+
+    // A stray value far to the right offers no more than the first columns.
+    TSheet wide = sheetOf({{"户号", "户名"}, {"1", "甲"}});
+    wide.rows[1].cells.resize(5000);
+    wide.rows[1].cells.last().text = "x";
+    imp.setSheet(wide);
+    QCOMPARE(imp.columnCount(), TCustomerImport::kMaxColumns);
+    QCOMPARE(verdictsOf(imp), ints({V::New}));
 }
 
 void TestCustomerImport::verdicts_data()
