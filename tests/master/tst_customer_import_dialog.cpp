@@ -49,6 +49,7 @@ private slots:
     void unknownEncodingIsSaid();
     void unknownHeadingsAreNotImported();
     void exportOfTheRowsLeftOut();
+    void hugeCellIsShownCut();
     void pageImportsAfterConfirmation_data();
     void pageImportsAfterConfirmation();
 
@@ -191,6 +192,24 @@ void TestCustomerImportDialog::exportOfTheRowsLeftOut()
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF")); // spreadsheet programs read it as UTF-8
     QCOMPARE(QString::fromUtf8(bytes.mid(3)), "行号,原因,户号,户名,地址\r\n4,缺少户号,,孙七,\r\n");
     QCOMPARE(db->scalar("select count(*) from hhb").toInt(), 0);
+}
+
+void TestCustomerImportDialog::hugeCellIsShownCut()
+{
+    TestProgramDir dir(*m_template);
+    auto db = dir.open();
+    const QString path = m_files.filePath("huge.csv");
+    QVERIFY(writeBytes(path,
+                       csv({{"户号", "户名", "地址"}, {"2001", "王五", QString(5 << 20, u'x')}})));
+    TCsvEncoding used = TCsvEncoding::Auto;
+    TSheet sheet = readSheet(path, TCsvEncoding::Auto, &used);
+    TCustomerImportDialog d(*db, path, std::move(sheet), used);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    const QAbstractItemModel *m = d.gridPreview->model();
+    QCOMPARE(m->index(0, 1).data().toString(), "内容过长");
+    QCOMPARE(m->index(0, 5).data().toString(), QString(120, u'x') + "…");
+    QVERIFY(!d.btnImport->isEnabled());
 }
 
 void TestCustomerImportDialog::pageImportsAfterConfirmation_data()

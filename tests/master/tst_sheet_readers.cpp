@@ -35,6 +35,7 @@ private slots:
     void xlsxLayout();
     void xlsxByHand_data();
     void xlsxByHand();
+    void fiveMegabytesInOneCell();
     void xlsRows();
     void badFiles_data();
     void badFiles();
@@ -173,6 +174,16 @@ void TestSheetReaders::xlsxByHand()
     QFile::remove(path);
     QVERIFY(xlsxParts(path, sheetData, shared));
     QCOMPARE(dump(readXlsx(path)), rows);
+}
+
+void TestSheetReaders::fiveMegabytesInOneCell()
+{
+    const QString big(5 * 1024 * 1024, u'长');
+    const QString path = file("big.xlsx");
+    QVERIFY(xlsxParts(path, "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>",
+                      "<si><t>" + big.toUtf8() + "</t></si>"));
+    QCOMPARE(readXlsx(path).rows.value(0).cells.value(0).text.size(), big.size());
+    QCOMPARE(readCsv(csv({{"1", big}}), TCsvEncoding::Auto).rows.value(0).cells.value(1).text, big);
 }
 
 void TestSheetReaders::xlsRows()
