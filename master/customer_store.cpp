@@ -28,42 +28,81 @@ std::optional<QString> TCustomerStore::otherName(const TCustomer &c) const
 
 TCustomerStore::Saved TCustomerStore::save(const TCustomer &c)
 {
-    const QString initials = PinyinInitials(c.hm);
     db::Transaction t(m_db);
-    QVariantMap p = {{QStringLiteral("hh"), c.hh},      {QStringLiteral("hm"), c.hm},
-                     {QStringLiteral("addr"), c.addr},  {QStringLiteral("khyh"), c.khyh},
-                     {QStringLiteral("yhzh"), c.yhzh},  {QStringLiteral("qt"), c.qt},
-                     {QStringLiteral("cbdh"), c.cbdh},  {QStringLiteral("cpxsh"), c.cpxsh},
-                     {QStringLiteral("hmpy"), initials}};
-    Saved result = Saved::Added;
-    if (m_db.scalar(QStringLiteral("select count(*) as expr1001 from hhb where hh= :hh"),
-                    {{QStringLiteral("hh"), c.hh}})
-            .toLongLong() > 0) {
-        // Compared here, not by the column's case-blind equality: a name whose letters only
-        // changed case gets its initials recomputed as well.
-        QList<qint64> renamed;
-        {
-            db::Statement st(m_db, QStringLiteral("select iid, hm from hhb where hh= :hh"));
-            st.bind(QStringLiteral("hh"), c.hh);
-            while (st.next())
-                if (st.text(QStringLiteral("hm")) != c.hm)
-                    renamed << st.integer(QStringLiteral("iid"));
-        }
-        p.remove(QStringLiteral("hmpy"));
-        m_db.exec(QStringLiteral("update hhb set addr= :addr,hm= :hm,khyh= :khyh,yhzh= :yhzh,"
-                                 "qt= :qt,cbdh= :cbdh,cpxsh= :cpxsh where hh= :hh"),
-                  p);
-        for (qint64 iid : renamed)
-            m_db.exec(QStringLiteral("update hhb set hmpy= :hmpy where iid= :iid"),
-                      {{QStringLiteral("hmpy"), initials}, {QStringLiteral("iid"), iid}});
-        result = Saved::Updated;
-    } else {
-        m_db.exec(QStringLiteral("insert into hhb(addr,hm,hmpy,hh,khyh,yhzh,qt,cbdh,cpxsh) "
-                                 "values(:addr,:hm,:hmpy,:hh,:khyh,:yhzh,:qt,:cbdh,:cpxsh)"),
-                  p);
-    }
+    const Saved result = write({c.hh,
+                                {{QStringLiteral("addr"), c.addr},
+                                 {QStringLiteral("hm"), c.hm},
+                                 {QStringLiteral("khyh"), c.khyh},
+                                 {QStringLiteral("yhzh"), c.yhzh},
+                                 {QStringLiteral("qt"), c.qt},
+                                 {QStringLiteral("cbdh"), c.cbdh},
+                                 {QStringLiteral("cpxsh"), c.cpxsh}}});
     t.commit();
     return result;
+}
+
+TCustomerStore::Imported TCustomerStore::import(const QList<TCustomerColumns> &rows)
+{
+    Imported n;
+    db::Transaction t(m_db);
+    for (const TCustomerColumns &c : rows)
+        ++(write(c) == Saved::Added ? n.added : n.updated);
+    t.commit();
+    return n;
+}
+
+TCustomerStore::Saved TCustomerStore::write(const TCustomerColumns &c)
+{
+    static const QString kHm = QStringLiteral("hm"), kCmc = QStringLiteral("cmc");
+    QVariantMap p = {{QStringLiteral("hh"), c.hh}};
+    QStringList columns;
+    const QString *hm = nullptr;
+    for (const auto &[column, value] : c.values) {
+        // Column names come from the callers' fixed lists, never from what the user typed.
+        columns << column;
+        p.insert(column, value);
+        if (column == kHm)
+            hm = &value;
+        else if (column == kCmc)
+            p.insert(QStringLiteral("cmcpy"), PinyinInitials(value));
+    }
+    if (p.contains(QStringLiteral("cmcpy")))
+        columns << QStringLiteral("cmcpy");
+
+    // Compared here, not by the column's case-blind equality: a name whose letters only
+    // changed case gets its initials recomputed as well.
+    QList<qint64> renamed;
+    bool exists = false;
+    {
+        const auto st = m_db.prepared(QStringLiteral("select iid, hm from hhb where hh= :hh"));
+        st->bind(QStringLiteral("hh"), c.hh);
+        while (st->next()) {
+            exists = true;
+            if (hm && st->text(kHm) != *hm)
+                renamed << st->integer(QStringLiteral("iid"));
+        }
+    }
+    if (exists) {
+        if (!columns.isEmpty()) {
+            QStringList set;
+            for (const QString &column : std::as_const(columns))
+                set << column + QStringLiteral("= :") + column;
+            m_db.exec(QStringLiteral("update hhb set %1 where hh= :hh").arg(set.join(u',')), p);
+        }
+        if (!renamed.isEmpty()) {
+            const QString initials = PinyinInitials(*hm);
+            for (qint64 iid : std::as_const(renamed))
+                m_db.exec(QStringLiteral("update hhb set hmpy= :hmpy where iid= :iid"),
+                          {{QStringLiteral("hmpy"), initials}, {QStringLiteral("iid"), iid}});
+        }
+        return Saved::Updated;
+    }
+    p.insert(QStringLiteral("hmpy"), PinyinInitials(hm ? *hm : QString()));
+    columns << QStringLiteral("hmpy") << QStringLiteral("hh");
+    m_db.exec(QStringLiteral("insert into hhb(%1) values(:%2)")
+                  .arg(columns.join(u','), columns.join(QStringLiteral(",:"))),
+              p);
+    return Saved::Added;
 }
 
 int TCustomerStore::receiptCount(const QString &hh) const

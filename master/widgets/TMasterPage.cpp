@@ -7,6 +7,7 @@
 #include "master/operator_store.h"
 #include "master/project_store.h"
 #include "master/tier_store.h"
+#include "master/widgets/TCustomerImportDialog.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace {
@@ -77,6 +79,10 @@ TMasterPage::TMasterPage(QWidget *parent) : QWidget(parent)
     SpeedButton11 = button(QStringLiteral("保存"), GroupBox3, "SpeedButton11");
     SpeedButton12 = button(QStringLiteral("删除"), GroupBox3, "SpeedButton12");
     BitBtn3 = button(QStringLiteral("重填"), GroupBox3, "BitBtn3");
+    btnImport = button(QStringLiteral("导入客户"), GroupBox3, "btnImport");
+    btnImport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    btnImport->setToolTip(QStringLiteral("从 Excel 或 CSV 表格导入客户（%1）")
+                              .arg(btnImport->shortcut().toString(QKeySequence::NativeText)));
     DBGrid1 = grid(GroupBox3, "DBGrid1");
     auto *cfields = new QGridLayout;
     const QStringList clabels = {QStringLiteral("户名"),       QStringLiteral("户号"),
@@ -94,6 +100,7 @@ TMasterPage::TMasterPage(QWidget *parent) : QWidget(parent)
     cbuttons->addWidget(SpeedButton11);
     cbuttons->addWidget(SpeedButton12);
     cbuttons->addWidget(BitBtn3);
+    cbuttons->addWidget(btnImport);
     auto *ctop = new QHBoxLayout;
     ctop->addLayout(cfields, 1);
     ctop->addLayout(cbuttons);
@@ -224,6 +231,7 @@ TMasterPage::TMasterPage(QWidget *parent) : QWidget(parent)
     connect(SpeedButton11, &QPushButton::clicked, this, &TMasterPage::SpeedButton11Click);
     connect(SpeedButton12, &QPushButton::clicked, this, &TMasterPage::SpeedButton12Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TMasterPage::BitBtn3Click);
+    connect(btnImport, &QPushButton::clicked, this, &TMasterPage::btnImportClick);
     connect(DBGrid1, &QAbstractItemView::clicked, this, &TMasterPage::DBGrid1CellClick);
     // Enter on a row loads it as a click does, for the keyboard.
     connect(DBGrid1, &QAbstractItemView::activated, this, &TMasterPage::DBGrid1CellClick);
@@ -316,6 +324,35 @@ void TMasterPage::SpeedButton11Click()
     reopen(DBGrid1, merge ? QString() : kCustomerSql, QStringLiteral("hh"), c.hh);
     BitBtn3Click();
     emit customersChanged();
+}
+
+void TMasterPage::btnImportClick()
+{
+    if (!m_dm)
+        return;
+    const QString path = TUi::get().openFileName(
+        QStringLiteral("导入客户"),
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+        QStringLiteral("客户表格 (*.xlsx *.xls *.csv);;Excel 工作簿 (*.xlsx *.xls);;"
+                       "CSV 文件 (*.csv)"));
+    if (path.isEmpty())
+        return;
+    TCsvEncoding used = TCsvEncoding::Auto;
+    TSheet sheet;
+    try {
+        sheet = readSheet(path, TCsvEncoding::Auto, &used);
+    } catch (const TUserError &e) {
+        TUi::get().message(e.message());
+        return;
+    }
+    TCustomerImportDialog dialog(m_dm->db(), path, std::move(sheet), used, window());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    reopen(DBGrid1, kCustomerSql, QString(), QVariant());
+    emit customersChanged();
+    TUi::get().message(QStringLiteral("导入完成：新增%1户，更新%2户。")
+                           .arg(dialog.stored().added)
+                           .arg(dialog.stored().updated));
 }
 
 void TMasterPage::SpeedButton12Click()

@@ -36,6 +36,7 @@ public:
     QPushButton *SpeedButton11; // 保存
     QPushButton *SpeedButton12; // 删除
     QPushButton *BitBtn3;       // 重填
+    QPushButton *btnImport;     // 导入客户 (Ctrl+I)
     TDBGrid *DBGrid1;           // customers
     QGroupBox *GroupBox4;       // 员工表/操作员表
     QLineEdit *Edit10;          // 员工姓名：
@@ -67,6 +68,7 @@ public:
     void SpeedButton12Click(); // customer 删除
     void BitBtn3Click();       // 重填
     void DBGrid1CellClick(const QModelIndex &index);
+    void btnImportClick();     // 导入客户: a sheet previewed, stored once confirmed
     void SpeedButton17Click(); // operator 保存
     void SpeedButton18Click(); // operator 删除
     void BitBtn4Click();       // project 保存

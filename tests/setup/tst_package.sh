@@ -58,6 +58,7 @@ contents)
   depends=$(dpkg-deb -f "$deb" Depends)
   # Computed from the programs (dpkg-shlibdeps) plus the fonts and Qt's Chinese texts.
   for d in libqt6widgets6 libqt6printsupport6 libqt6charts6 libsqlcipher0 libsodium23 libxlsxwriter \
+    libfreexl1 libminizip1 \
     fonts-arphic-uming fonts-wqy-microhei qt6-translations-l10n; do
     grep -q "$d" <<<"$depends" || fail "Depends lacks $d: $depends"
   done
