@@ -31,8 +31,11 @@ void addReceiptSums(Database &db, const QString &table, const QString &condition
                            "from %4%5 group by substr(rq,1,10), skr, tpr, cmc) g")
                 .arg(sumNames, signedSums, receiptSumColumns(), table, where),
             params);
+    // Grouped by nf || '' (the same groups): the whole history is read in its stored order,
+    // not through the history index by month (a third faster when the upgrade sums it all).
     db.exec(QStringLiteral("insert into tjyb(nf,yf,cmc,%1) select k0,k1,k2,%2 from (select nf "
-                           "as k0, yf as k1, cmc as k2, %3 from %4%5 group by nf, yf, cmc) g")
+                           "|| '' as k0, yf as k1, cmc as k2, %3 from %4%5 group by nf || '', "
+                           "yf, cmc) g")
                 .arg(sumNames, signedSums, receiptSumColumns(), table, where),
             params);
 }
