@@ -2,6 +2,7 @@
 
 #include "db/db_config.h"
 #include "db/db_errors.h"
+#include "db/schema_upgrade.h"
 
 #include <QFileInfo>
 #include <sqlite3.h>
@@ -22,10 +23,42 @@ TDemoDM::TDemoDM(const QString &programDir, QObject *parent)
 
 TDemoDM::~TDemoDM() = default;
 
+void TDemoDM::setServer(const QString &conninfo, const QString &password)
+{
+    m_server = conninfo.trimmed();
+    m_password = password;
+}
+
+void TDemoDM::openServer()
+{
+    std::unique_ptr<db::Database> d;
+    try {
+        d = db::Database::connectServer(m_server, m_password);
+        if (d->schemaVersion() == 0)
+            throw db::DbError(
+                QStringLiteral("服务器上的这个数据库不是本程序的数据库（没有收据数据表）。"
+                               "请检查数据库名称，或先用 heqi_createdb --server "
+                               "建立收据数据库。"),
+                0, QString(), QStringLiteral("HQ001"));
+        if (d->schemaVersion() > db::kSchemaVersion)
+            throw db::DbError(QStringLiteral("服务器上的数据库由更新版本的程序建立，"
+                                             "本程序不能使用它。请先升级本程序。"),
+                              0, QString(), QStringLiteral("HQ002"));
+    } catch (const db::DbError &e) {
+        m_openFailure = e.message();
+        throw;
+    }
+    m_db = std::move(d);
+}
+
 void TDemoDM::open()
 {
     close();
     m_openFailure.clear();
+    if (onServer()) {
+        openServer();
+        return;
+    }
     const QString path = db::databasePath(m_programDir);
     const auto fail = [this, &path](int code, const QString &sqliteText) {
         m_openFailure = db::openFailureText(code, sqliteText, path);
@@ -38,8 +71,7 @@ void TDemoDM::open()
     try {
         d = std::make_unique<db::Database>(path, db::databasePassword());
         // An empty file opens as an empty database; it is not ours, and must not be written to.
-        if (d->scalar(QStringLiteral("select count(*) from sqlite_master where type='table'"))
-                .toInt() == 0)
+        if (d->tableCount() == 0)
             fail(SQLITE_OK, QString());
     } catch (const db::DbError &e) {
         if (!m_openFailure.isEmpty())

@@ -24,7 +24,7 @@ static_assert(std::size(kSteps) == kSchemaVersion - 1);
 
 int schemaVersion(Database &db)
 {
-    return db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    return db.schemaVersion();
 }
 
 void upgradeSchema(Database &db)
@@ -38,7 +38,7 @@ void upgradeSchema(Database &db)
         return;
     for (int v = from; v < kSchemaVersion; ++v)
         db.execScript(QString::fromUtf8(kSteps[v - 1]));
-    db.execScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+    db.setSchemaVersion(kSchemaVersion);
     t.commit();
 }
 

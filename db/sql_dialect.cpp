@@ -1,0 +1,104 @@
+#include "db/sql_dialect.h"
+
+#include <QRegularExpression>
+
+namespace db::dialect {
+
+namespace {
+
+// The differences, each a rewrite of the file's text:
+// - "collate nocase": the server's text columns are citext, which compares as NOCASE does;
+// - "order by rowid": the staging table keeps its order of insertion in hq_row;
+// - "typeof(col)<>'integer'": a server column of integers holds integers or NULL;
+// - ifnull(): coalesce();
+// - "begin immediate/exclusive": a plain begin (the server locks rows, not the file);
+// - PRAGMAs other than the schema version have no meaning on the server (dropped).
+// Parameters ":name" become "$n" (see toServer).
+QString rewrite(const QString &sql)
+{
+    struct Rule {
+        QRegularExpression pattern;
+        QString replacement;
+    };
+    static const Rule rules[] = {
+        {QRegularExpression(QStringLiteral("\\s+collate\\s+nocase\\b"),
+                            QRegularExpression::CaseInsensitiveOption),
+         QString()},
+        {QRegularExpression(QStringLiteral("\\border\\s+by\\s+rowid\\b"),
+                            QRegularExpression::CaseInsensitiveOption),
+         QStringLiteral("order by hq_row")},
+        {QRegularExpression(QStringLiteral("\\btypeof\\s*\\(\\s*(\\w+)\\s*\\)\\s*<>\\s*'integer'"),
+                            QRegularExpression::CaseInsensitiveOption),
+         QStringLiteral("\\1 is null")},
+        {QRegularExpression(QStringLiteral("\\bifnull\\s*\\("),
+                            QRegularExpression::CaseInsensitiveOption),
+         QStringLiteral("coalesce(")},
+        {QRegularExpression(QStringLiteral("^\\s*begin\\s+(immediate|exclusive|deferred)\\b"),
+                            QRegularExpression::CaseInsensitiveOption),
+         QStringLiteral("begin")},
+        {QRegularExpression(QStringLiteral("^\\s*pragma\\s+[^;]*;?"),
+                            QRegularExpression::CaseInsensitiveOption |
+                                QRegularExpression::MultilineOption),
+         QString()},
+    };
+    QString out = sql;
+    for (const Rule &r : rules)
+        out.replace(r.pattern, r.replacement);
+    return out;
+}
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+} // namespace
+
+ServerText toServer(const QString &sql)
+{
+    const QString text = rewrite(sql);
+    ServerText out;
+    QString result;
+    result.reserve(text.size() + 8);
+    QChar quote; // inside '…' or "…" while not null
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            result += c;
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+            result += c;
+            continue;
+        }
+        // ":name", never a "::type" cast.
+        if (c == u':' && i + 1 < text.size() && isNameChar(text.at(i + 1)) &&
+            (i == 0 || text.at(i - 1) != u':')) {
+            qsizetype j = i + 1;
+            while (j < text.size() && isNameChar(text.at(j)))
+                ++j;
+            const QString name = text.mid(i + 1, j - i - 1);
+            qsizetype n = out.parameters.indexOf(name);
+            if (n < 0) {
+                out.parameters.append(name);
+                n = out.parameters.size() - 1;
+            }
+            result += u'$' + QString::number(n + 1);
+            i = j - 1;
+            continue;
+        }
+        result += c;
+    }
+    out.sql = result.toUtf8();
+    return out;
+}
+
+QByteArray scriptToServer(const QString &script)
+{
+    return rewrite(script).toUtf8();
+}
+
+} // namespace db::dialect
