@@ -40,8 +40,12 @@ void TestWidgetUi::exportChooserDoesNotAskAboutReplacing()
                                       yes ? "click" : "accept", Qt::QueuedConnection);
         } else if (auto *chooser = qobject_cast<QFileDialog *>(modal)) {
             // Queued: a box it opens must find this timer free to answer it.
+            // Typed, as a clerk does: selectFile() leaves a focused name field alone.
+            auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!name)
+                return;
             chose = true;
-            chooser->selectFile(existing);
+            name->setText(existing);
             QMetaObject::invokeMethod(chooser, "accept", Qt::QueuedConnection);
         }
     });

@@ -786,8 +786,7 @@ void TestXlsExport::xlsxLeavesNothingOpen_data()
     // Rows that fit on the disk, but not the second copy that finishing the .xlsx makes:
     // refused before the library would pack a short sheet.
     QTest::newRow("no room to finish")
-        << "full" << kXlsDataRows + 1 << 1 << int(TExportResult::Failed)
-        << "无法写入文件“%1”：磁盘空间不足";
+        << "full" << kXlsDataRows + 1 << 1 << int(TExportResult::Failed) << "无法写入文件“%1”：";
     QTest::newRow("cancelled") << "cancel" << kXlsDataRows + 1 << 4 << int(TExportResult::Stopped)
                                << "";
     QTest::newRow("finishing fails")
@@ -834,6 +833,8 @@ void TestXlsExport::xlsxLeavesNothingOpen()
         const QString why = ui.messages.at(0).mid(expected.size());
         QVERIFY2(!why.isEmpty() && !why.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
                  qPrintable(why));
+        if (how == QLatin1String("full"))
+            QCOMPARE(why, QStringLiteral("磁盘空间不足"));
     }
 }
 

@@ -387,17 +387,21 @@ void TestBackup::restoreUpgradesAnOlderBackup()
     backup::copyDatabase(dm.db(), file);
     {
         db::Database old(file, db::databasePassword());
-        old.execScript(QStringLiteral("DROP INDEX ix_orderdbak_month; PRAGMA user_version = 1;"));
+        // The first version's history index, in place of today's.
+        old.execScript(
+            QStringLiteral("DROP INDEX ix_orderdbak_query; "
+                           "CREATE INDEX ix_orderdbak_hist ON P_ORDERDBAK(nf, rq, bhmc, cost); "
+                           "PRAGMA user_version = 1;"));
     }
     addReceipts(dm.db(), sl({"00000003"}));
     backup::restoreDatabase(dm, file, QDateTime::currentDateTime());
     QCOMPARE(receipts(dm.db()), sl({"00000001", "00000002"}));
     QCOMPARE(db::schemaVersion(dm.db()), db::kSchemaVersion);
     QCOMPARE(dm.db()
-                 .scalar(QStringLiteral("select count(*) from sqlite_master where "
-                                        "name='ix_orderdbak_month'"))
-                 .toInt(),
-             1);
+                 .scalar(QStringLiteral("select group_concat(name) from sqlite_master where "
+                                        "name in ('ix_orderdbak_hist', 'ix_orderdbak_query')"))
+                 .toString(),
+             QStringLiteral("ix_orderdbak_query"));
     QVERIFY(ui.all().isEmpty());
 }
 
