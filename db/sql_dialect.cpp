@@ -8,7 +8,8 @@ namespace {
 
 // The differences, each a rewrite of the file's text:
 // - "collate nocase": the server's text columns are citext, which compares as NOCASE does;
-// - "order by rowid": the staging table keeps its order of insertion in hq_row;
+// - rowid: the staging table keeps its order of insertion in hq_row; in the tables with a
+//   counter (iid integer primary key) the file's rowid is that counter;
 // - "typeof(col)<>'integer'": a server column of integers holds integers or NULL;
 // - ifnull(): coalesce();
 // - "begin immediate/exclusive": a plain begin (the server locks rows, not the file);
@@ -24,9 +25,6 @@ QString rewrite(const QString &sql)
         {QRegularExpression(QStringLiteral("\\s+collate\\s+nocase\\b"),
                             QRegularExpression::CaseInsensitiveOption),
          QString()},
-        {QRegularExpression(QStringLiteral("\\border\\s+by\\s+rowid\\b"),
-                            QRegularExpression::CaseInsensitiveOption),
-         QStringLiteral("order by hq_row")},
         {QRegularExpression(QStringLiteral("\\btypeof\\s*\\(\\s*(\\w+)\\s*\\)\\s*<>\\s*'integer'"),
                             QRegularExpression::CaseInsensitiveOption),
          QStringLiteral("\\1 is null")},
@@ -44,6 +42,13 @@ QString rewrite(const QString &sql)
     QString out = sql;
     for (const Rule &r : rules)
         out.replace(r.pattern, r.replacement);
+    static const QRegularExpression rowid(QStringLiteral("\\browid\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression staging(QStringLiteral("\\btb_fhzb\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (out.contains(rowid))
+        out.replace(rowid,
+                    out.contains(staging) ? QStringLiteral("hq_row") : QStringLiteral("iid"));
     return out;
 }
 

@@ -27,6 +27,9 @@ void TestSqlDialect::statements_data()
     QTest::newRow("nocase dropped") << "select * from t order by hm collate nocase, hh"
                                     << "select * from t order by hm, hh"
                                     << "";
+    QTest::newRow("rowid of a table with a counter") << "select * from hhb order by rowid"
+                                                     << "select * from hhb order by iid"
+                                                     << "";
     QTest::newRow("staging order") << "select * from tb_fhzb order by rowid"
                                    << "select * from tb_fhzb order by hq_row"
                                    << "";

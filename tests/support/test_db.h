@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <map>
 #include <memory>
 
 Q_DECLARE_METATYPE(db::Engine)
@@ -21,6 +22,7 @@ inline QString testServerSocket()
 }
 
 // The engines as the column "engine" of a test table: a row for the file, one for the server.
+// As initTestCase_data() it crosses every row of every test with the engines (QFETCH_GLOBAL).
 inline void engineRows()
 {
     QTest::addColumn<db::Engine>("engine");
@@ -85,8 +87,8 @@ struct TestProgramDir {
             QStringLiteral(
                 "do $$ declare r record; begin for r in select table_name, column_name from "
                 "information_schema.columns where table_schema = '%1' and is_identity = 'YES' loop "
-                "execute format('select setval(pg_get_serial_sequence(%%L, %%L), coalesce((select "
-                "max(%%I) from %%I.%%I), 0) + 1, false)', '%1.' || r.table_name, r.column_name, "
+                "execute format('select setval(pg_get_serial_sequence(%L, %L), coalesce((select "
+                "max(%I) from %I.%I), 0) + 1, false)', '%1.' || r.table_name, r.column_name, "
                 "r.column_name, '%1', r.table_name); end loop; end $$")
                 .arg(schema));
     }
@@ -137,3 +139,13 @@ private:
         admin()->execScript(QStringLiteral("create schema %1").arg(schema));
     }
 };
+
+// One fresh database per engine, made once and copied for each test.
+using TestTemplates = std::map<db::Engine, std::unique_ptr<TestProgramDir>>;
+inline const TestProgramDir &templateOf(TestTemplates &templates, db::Engine engine)
+{
+    auto &t = templates[engine];
+    if (!t)
+        t = std::make_unique<TestProgramDir>(engine);
+    return *t;
+}
