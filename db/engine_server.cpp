@@ -176,7 +176,7 @@ public:
     {
         if (!m_result)
             describe();
-        return QString::fromUtf8(PQfname(m_result ? m_result : m_description, i));
+        return dialect::columnName(PQfname(m_result ? m_result : m_description, i));
     }
     ValueType columnType(int i) const override
     {

@@ -1,5 +1,6 @@
 #include "db/sql_dialect.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace db::dialect {
@@ -99,6 +100,20 @@ ServerText toServer(const QString &sql)
     }
     out.sql = result.toUtf8();
     return out;
+}
+
+QString columnName(const char *serverName)
+{
+    // The schema's names that are not all lower case.
+    static const QHash<QByteArray, QString> declared = [] {
+        QHash<QByteArray, QString> h;
+        for (const char *n : {"BILLID", "ITEMNO", "GOODSID", "QTY", "PRICE", "TAXRATE", "DISC",
+                              "EXEQTY", "STOPED", "CANCELED", "Bzsm"})
+            h.insert(QByteArray(n).toLower(), QString::fromLatin1(n));
+        return h;
+    }();
+    const QString mixed = declared.value(QByteArray(serverName));
+    return mixed.isEmpty() ? QString::fromUtf8(serverName) : mixed;
 }
 
 QByteArray scriptToServer(const QString &script)

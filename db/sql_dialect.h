@@ -17,5 +17,7 @@ struct ServerText {
 ServerText toServer(const QString &sql);
 // A script of statements without parameters.
 QByteArray scriptToServer(const QString &script);
+// A column name as the server gives it (folded to lower case) in the case the file gives it.
+QString columnName(const char *serverName);
 
 } // namespace db::dialect

@@ -67,7 +67,7 @@ private slots:
     {
         QFETCH_GLOBAL(db::Engine, engine);
         HQ_SKIP_WITHOUT_SERVER(engine);
-        m_dir = std::make_unique<TestProgramDir>(templateOf(m_templates, engine));
+        m_dir = std::make_unique<TestProgramDir>(m_templates.of(engine));
         m_db = m_dir->open();
     }
     void cleanup()
@@ -88,7 +88,7 @@ private slots:
     void tierStore();
 
 private:
-    TestTemplates m_templates;
+    EngineTemplates m_templates;
     std::unique_ptr<TestProgramDir> m_dir;
     std::unique_ptr<db::Database> m_db;
 };

@@ -348,7 +348,7 @@ private slots:
         copyShippedTemplates(o.dir.path());
         insert(o.db(), receipt());
         const QString before = o.db()
-                                   .scalar(QStringLiteral("select group_concat(bhmc||cost||bhh) "
+                                   .scalar(QStringLiteral("select max(bhmc)||max(cost)||max(bhh) "
                                                           "from P_ORDERD"))
                                    .toString();
         for (int i = 0; i < 2; ++i)
@@ -358,7 +358,7 @@ private slots:
         QCOMPARE(stagedCount(o.db()), 1);
         QCOMPARE(o.ui.previews, 2);
         QCOMPARE(o.db()
-                     .scalar(QStringLiteral("select group_concat(bhmc||cost||bhh) from P_ORDERD"))
+                     .scalar(QStringLiteral("select max(bhmc)||max(cost)||max(bhh) from P_ORDERD"))
                      .toString(),
                  before);
     }

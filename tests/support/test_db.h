@@ -7,8 +7,10 @@
 #include "db/schema_sql.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -121,9 +123,14 @@ struct TestProgramDir {
     std::unique_ptr<TDemoDM> dataModule() const
     {
         auto dm = std::make_unique<TDemoDM>(path());
-        if (engine == db::Engine::Server)
-            dm->setServer(conninfo());
+        configure(*dm);
         return dm;
+    }
+    // Points a data module of this folder at its database.
+    void configure(TDemoDM &dm) const
+    {
+        if (engine == db::Engine::Server)
+            dm.setServer(conninfo());
     }
 
 private:
@@ -140,12 +147,68 @@ private:
     }
 };
 
-// One fresh database per engine, made once and copied for each test.
-using TestTemplates = std::map<db::Engine, std::unique_ptr<TestProgramDir>>;
-inline const TestProgramDir &templateOf(TestTemplates &templates, db::Engine engine)
+// A fault put into a database: a trigger that refuses a change, written as the file's
+// "create trigger NAME before EVENT on TABLE begin select raise(abort, 'TEXT'); end" and
+// made the server's way there.
+inline void injectFault(db::Database &d, const QString &fileTrigger)
 {
-    auto &t = templates[engine];
-    if (!t)
-        t = std::make_unique<TestProgramDir>(engine);
-    return *t;
+    if (d.engine() == db::Engine::File || fileTrigger.isEmpty()) {
+        d.execScript(fileTrigger);
+        return;
+    }
+    static const QRegularExpression re(
+        QStringLiteral("create trigger (\\w+) before (\\w+) on (\\w+)\\s+begin select "
+                       "raise\\(abort,\\s*'([^']*)'\\);\\s*end;?"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(fileTrigger.trimmed());
+    QVERIFY2(m.hasMatch(), qPrintable(fileTrigger));
+    d.execScript(QStringLiteral("create function %1_fault() returns trigger language plpgsql as "
+                                "$$ begin raise exception '%4'; end $$; "
+                                "create trigger %1 before %2 on %3 for each row execute "
+                                "function %1_fault()")
+                     .arg(m.captured(1), m.captured(2), m.captured(3), m.captured(4)));
 }
+
+// A test of the file engine's own behaviour (locks, PRAGMAs, its query planner): skipped in
+// the server's rows.
+#define HQ_FILE_ONLY(why)                                                                          \
+    do {                                                                                           \
+        QFETCH_GLOBAL(db::Engine, engine);                                                         \
+        if (engine == db::Engine::Server)                                                          \
+            QSKIP(why);                                                                            \
+    } while (false)
+
+// One fresh database per engine, made on first use (the engine of the running row of
+// initTestCase_data()) and copied for each test; setup() prepares each the same way.
+class EngineTemplates {
+public:
+    void setup(std::function<void(TestProgramDir &)> prepare) { m_prepare = std::move(prepare); }
+    const TestProgramDir &of(db::Engine engine)
+    {
+        auto &t = m_made[engine];
+        if (!t) {
+            t = std::make_unique<TestProgramDir>(engine);
+            if (m_prepare)
+                m_prepare(*t);
+        }
+        return *t;
+    }
+    // The running row's engine.
+    const TestProgramDir &operator*()
+    {
+        QFETCH_GLOBAL(db::Engine, engine);
+        return of(engine);
+    }
+    const TestProgramDir *operator->() { return &**this; }
+
+private:
+    std::function<void(TestProgramDir &)> m_prepare;
+    std::map<db::Engine, std::unique_ptr<TestProgramDir>> m_made;
+};
+
+// The start of every test of a class whose tests run on both engines.
+#define HQ_ENGINE_INIT()                                                                           \
+    do {                                                                                           \
+        QFETCH_GLOBAL(db::Engine, engine);                                                         \
+        HQ_SKIP_WITHOUT_SERVER(engine);                                                            \
+    } while (false)
