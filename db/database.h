@@ -39,9 +39,13 @@ public:
     QString sqliteText() const { return m_sqliteText.isEmpty() ? message() : m_sqliteText; }
     // The server's SQLSTATE; empty from the file engine.
     QString sqlState() const { return m_sqlState; }
-    // The server went away (SQLSTATE class 08 or a broken connection): nothing of the
-    // transaction was kept.
-    bool connectionLost() const { return m_sqlState.startsWith(QLatin1String("08")); }
+    // The server went away (SQLSTATE class 08, a broken connection, or the server shut the
+    // session down: 57P01..57P03): nothing of the transaction was kept.
+    bool connectionLost() const
+    {
+        return m_sqlState.startsWith(QLatin1String("08")) ||
+               m_sqlState.startsWith(QLatin1String("57P"));
+    }
 
 private:
     int m_code;

@@ -44,7 +44,7 @@ DbError statementError(PGconn *conn, const PGresult *res)
         state = QStringLiteral("08006");
     QString clerk;
     int code = 0;
-    if (state.startsWith(QLatin1String("08"))) {
+    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P"))) {
         clerk = QStringLiteral("与数据库服务器的连接已断开。");
     } else if (state == QLatin1String("40001") || state == QLatin1String("40P01") ||
                state == QLatin1String("55P03")) {

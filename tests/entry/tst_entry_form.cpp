@@ -89,6 +89,7 @@ private slots:
     void modifySaveOfANumberNotInUse();
     void formReset();
     void lockedDatabaseStoresNothing();
+    void serverGoneDuringSaveStoresNothing();
     void refusedWriteStoresNothing_data();
     void refusedWriteStoresNothing();
     void directPrinting();
@@ -687,6 +688,32 @@ void TestEntryForm::lockedDatabaseStoresNothing()
     QCOMPARE(e.count("select count(*) from hhb"), 0);
     QCOMPARE(e.text(F::edit41), QStringLiteral("张三"));
     QCOMPARE(e.text(F::Edit3), QStringLiteral("00000058"));
+    QVERIFY(e.form->SpeedButton1Click());
+    QCOMPARE(e.count("select count(*) from p_orderd where sjxh='00000058'"), 1);
+}
+
+// The server ends the program's session (a restart, a dropped network) just before the save:
+// the clerk is told the receipt was not saved and keeps the typed form; once connected again,
+// the same press stores it.
+void TestEntryForm::serverGoneDuringSaveStoresNothing()
+{
+    HQ_SERVER_ONLY("the server's connection");
+    EntryEnv e(*m_template);
+    e.start();
+    fillReceipt(e, QStringLiteral("张三"), QStringLiteral("1001"), QStringLiteral("09"),
+                QStringLiteral("350"), QStringLiteral("300"));
+    const qint64 session = e.count("select pg_backend_pid()");
+    e.dir.open()->scalar(QStringLiteral("select pg_terminate_backend(:p)"),
+                         {{QStringLiteral("p"), session}});
+    QVERIFY(!e.form->SpeedButton1Click());
+    QCOMPARE(m_ui->messages.size(), 1);
+    QVERIFY2(m_ui->messages.at(0).startsWith(
+                 QStringLiteral("与数据库服务器的连接已断开，本张单据没有保存。")),
+             qPrintable(m_ui->messages.at(0)));
+    QCOMPARE(e.text(F::edit41), QStringLiteral("张三"));
+    QCOMPARE(e.text(F::Edit3), QStringLiteral("00000058"));
+    e.dm->open();
+    QCOMPARE(e.count("select count(*) from p_orderd"), 0);
     QVERIFY(e.form->SpeedButton1Click());
     QCOMPARE(e.count("select count(*) from p_orderd where sjxh='00000058'"), 1);
 }

@@ -178,6 +178,14 @@ inline void injectFault(db::Database &d, const QString &fileTrigger)
             QSKIP(why);                                                                            \
     } while (false)
 
+// A test of the server's own behaviour: skipped in the file's rows.
+#define HQ_SERVER_ONLY(why)                                                                        \
+    do {                                                                                           \
+        QFETCH_GLOBAL(db::Engine, engine);                                                         \
+        if (engine == db::Engine::File)                                                            \
+            QSKIP(why);                                                                            \
+    } while (false)
+
 // One fresh database per engine, made on first use (the engine of the running row of
 // initTestCase_data()) and copied for each test; setup() prepares each the same way.
 class EngineTemplates {
