@@ -29,26 +29,49 @@ void TDemoDM::setServer(const QString &conninfo, const QString &password)
     m_password = password;
 }
 
+namespace {
+
+// The server's database, checked to be this program's, of a version it can use.
+std::unique_ptr<db::Database> connectChecked(const QString &conninfo, const QString &password)
+{
+    const QString problem = db::serverTextProblem(conninfo);
+    if (!problem.isEmpty())
+        throw db::DbError(problem, 0, QString(), QStringLiteral("08001"));
+    auto d = db::Database::connectServer(conninfo, password);
+    const int version = d->schemaVersion();
+    if (version == 0)
+        throw db::DbError(
+            QStringLiteral("服务器上的这个数据库不是本程序的数据库（没有收据数据表）。"
+                           "请检查数据库名称，或先用 heqi_createdb --server "
+                           "建立收据数据库。"),
+            0, QString(), QStringLiteral("HQ001"));
+    if (version > db::kSchemaVersion)
+        throw db::DbError(QStringLiteral("服务器上的数据库由更新版本的程序建立，"
+                                         "本程序不能使用它。请先升级本程序。"),
+                          0, QString(), QStringLiteral("HQ002"));
+    return d;
+}
+
+} // namespace
+
+QString TDemoDM::checkServer(const QString &conninfo, const QString &password)
+{
+    try {
+        connectChecked(conninfo, password);
+    } catch (const db::DbError &e) {
+        return e.message();
+    }
+    return {};
+}
+
 void TDemoDM::openServer()
 {
-    std::unique_ptr<db::Database> d;
     try {
-        d = db::Database::connectServer(m_server, m_password);
-        if (d->schemaVersion() == 0)
-            throw db::DbError(
-                QStringLiteral("服务器上的这个数据库不是本程序的数据库（没有收据数据表）。"
-                               "请检查数据库名称，或先用 heqi_createdb --server "
-                               "建立收据数据库。"),
-                0, QString(), QStringLiteral("HQ001"));
-        if (d->schemaVersion() > db::kSchemaVersion)
-            throw db::DbError(QStringLiteral("服务器上的数据库由更新版本的程序建立，"
-                                             "本程序不能使用它。请先升级本程序。"),
-                              0, QString(), QStringLiteral("HQ002"));
+        m_db = connectChecked(m_server, m_password);
     } catch (const db::DbError &e) {
         m_openFailure = e.message();
         throw;
     }
-    m_db = std::move(d);
 }
 
 void TDemoDM::open()

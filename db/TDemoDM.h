@@ -19,6 +19,10 @@ public:
     // kept in memory only, for the reconnects of this run.
     void setServer(const QString &conninfo, const QString &password = {});
     QString server() const { return m_server; }
+    // Connects to a server as open() would and says in words for the clerk what is wrong
+    // (not reachable, wrong password, no such database, not this program's, a newer
+    // version); empty when the program can use it. Writes nothing.
+    static QString checkServer(const QString &conninfo, const QString &password);
     bool onServer() const { return !m_server.isEmpty(); }
 
     // Opens vyqDemo.mdb beside the program, or the server's database (closing first). Throws

@@ -186,6 +186,10 @@ private:
     bool m_done = false;
 };
 
+// What is wrong with a server connection text as the settings keep it (empty when nothing):
+// text libpq cannot read, or a password in it (the settings never hold one).
+QString serverTextProblem(const QString &conninfo);
+
 // Date-times are stored as text in this format, so that comparisons with date parameters work.
 inline const char *kDateTimeFormat = datetext::kStoredFormat;
 

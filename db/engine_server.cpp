@@ -440,6 +440,34 @@ bool ServerCursor::step()
 
 } // namespace
 
+} // namespace db::engine
+
+namespace db {
+
+QString serverTextProblem(const QString &conninfo)
+{
+    char *error = nullptr;
+    PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), &error);
+    if (!options) {
+        const QString why = error ? QString::fromUtf8(error).trimmed() : QString();
+        PQfreemem(error);
+        return QStringLiteral("服务器的连接设置写得不对（%1）。").arg(why);
+    }
+    bool password = false;
+    for (PQconninfoOption *o = options; o->keyword; ++o)
+        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
+            password = true;
+    PQconninfoFree(options);
+    if (password)
+        return QStringLiteral("连接设置中不能写密码：密码不保存在设置文件里。请删去 password，"
+                              "在密码栏中输入，或由管理员放在 ~/.pgpass 或 PGPASSWORD 中。");
+    return {};
+}
+
+} // namespace db
+
+namespace db::engine {
+
 std::unique_ptr<Connection> openServer(const QString &conninfo, const QString &password)
 {
     return std::make_unique<ServerConnection>(conninfo, password);
