@@ -46,7 +46,7 @@ void TestDatabaseDialog::testSaysWhatIsWrong_data()
     QTest::newRow("a password in the settings") << "%1 password=secret"
                                                 << ""
                                                 << "连接设置中不能写密码";
-    QTest::newRow("text libpq cannot read") << "host="
+    QTest::newRow("text libpq cannot read") << "host='unterminated"
                                             << ""
                                             << "连接设置写得不对";
 }
