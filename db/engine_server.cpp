@@ -4,6 +4,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QLocale>
 #include <cstdlib>
 #include <cstring>
@@ -270,7 +272,31 @@ public:
     ~ServerConnection() override { PQfinish(m_conn); }
 
     PGconn *conn() const { return m_conn; }
-    QByteArray nextStatementName() { return "hq" + QByteArray::number(++m_statements); }
+    // A statement prepared on the server for this text and not in use, or a new name to
+    // prepare it under (*fresh). Statements made and dropped per call (a lookup, a check) so
+    // cost one round trip, not three.
+    QByteArray acquire(const QByteArray &sql, bool *fresh)
+    {
+        auto it = m_idle.find(sql);
+        if (it != m_idle.end() && !it->isEmpty()) {
+            *fresh = false;
+            --m_idleCount;
+            return it->takeLast();
+        }
+        *fresh = true;
+        return "hq" + QByteArray::number(++m_statements);
+    }
+    // A cursor's statement handed back: kept for the next cursor of the same text, while
+    // the kept ones are few.
+    void release(const QByteArray &sql, const QByteArray &name)
+    {
+        if (m_idleCount < 200) {
+            m_idle[sql].append(name);
+            ++m_idleCount;
+        } else {
+            dropLater(name);
+        }
+    }
     // A prepared statement no longer used: dropped with the next batch, so that its cursor's
     // destructor need not talk to the server.
     void dropLater(const QByteArray &name)
@@ -362,6 +388,8 @@ private:
 
     PGconn *m_conn = nullptr;
     quint64 m_statements = 0;
+    QHash<QByteArray, QList<QByteArray>> m_idle; // prepared, not in use, by text
+    int m_idleCount = 0;
     QByteArray m_stale;
     int m_staleCount = 0;
     bool m_inserted = false;
@@ -372,15 +400,18 @@ ServerCursor::ServerCursor(ServerConnection &c, const QString &sql)
 {
     // Prepared by name at once, as the file prepares: a wrong text fails here, and every
     // run after the first is planned already.
-    const QByteArray name = c.nextStatementName();
-    PGresult *r = PQprepare(c.conn(), name.constData(), m_text.sql.constData(),
-                            int(m_values.size()), nullptr);
-    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
-        const DbError e = statementError(c.conn(), r);
+    bool fresh = false;
+    const QByteArray name = c.acquire(m_text.sql, &fresh);
+    if (fresh) {
+        PGresult *r = PQprepare(c.conn(), name.constData(), m_text.sql.constData(),
+                                int(m_values.size()), nullptr);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+            const DbError e = statementError(c.conn(), r);
+            PQclear(r);
+            throw e;
+        }
         PQclear(r);
-        throw e;
     }
-    PQclear(r);
     m_name = name;
 }
 
@@ -388,7 +419,7 @@ ServerCursor::~ServerCursor()
 {
     PQclear(m_result);
     PQclear(m_description);
-    m_conn.dropLater(m_name);
+    m_conn.release(m_text.sql, m_name);
 }
 
 void ServerCursor::describe() const

@@ -271,7 +271,8 @@ void TFormxtbf::BitBtn2Click()
 
 void runExitBackup(TDemoDM &dm)
 {
-    if (!dm.isOpen())
+    // Books on a server are backed up there, not by each counter at its exit.
+    if (!dm.isOpen() || dm.onServer())
         return;
     QProgressDialog window(QStringLiteral("正在自动备份数据……"), QString(), 0, 1);
     window.setWindowTitle(applicationTitle());
