@@ -53,6 +53,11 @@ Engine Database::engine() const
     return m_conn->kind();
 }
 
+QString Database::serverPassword() const
+{
+    return m_conn->serverPassword();
+}
+
 sqlite3 *Database::handle() const
 {
     return m_conn->fileHandle();

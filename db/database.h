@@ -132,6 +132,9 @@ public:
     // The SQLite handle of the file engine (for its online backup); null on the server.
     sqlite3 *handle() const;
     QString path() const { return m_path; } // the file, or the connection text
+    // The server's login password, for the server's tools the program runs (pg_dump,
+    // pg_restore) in their environment only; empty on the file. Never shown or written.
+    QString serverPassword() const;
 
     // Runs one or more statements without parameters (schema scripts, pragmas).
     void execScript(const QString &sql);

@@ -53,6 +53,9 @@ public:
     virtual int schemaVersion() = 0;
     virtual void setSchemaVersion(int version) = 0;
     virtual int tableCount() = 0;
+    // The password the server connection logged in with (for the server's own tools run as
+    // child processes); empty on the file.
+    virtual QString serverPassword() const { return {}; }
     // The SQLite handle of the file engine; null on the server.
     virtual sqlite3 *fileHandle() const { return nullptr; }
 };

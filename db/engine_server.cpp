@@ -312,6 +312,11 @@ public:
     void noteInsert() { m_inserted = true; }
 
     Engine kind() const override { return Engine::Server; }
+    QString serverPassword() const override
+    {
+        const char *p = PQpass(m_conn);
+        return p ? QString::fromUtf8(p) : QString();
+    }
     std::unique_ptr<Cursor> prepare(const QString &sql) override
     {
         return std::make_unique<ServerCursor>(*this, sql);
