@@ -102,6 +102,8 @@ void TestServerBackup::restoreRefusedWhileAnotherProgramIsConnected()
             }
             QCOMPARE(receipts(dm.db()).size(), 2);
         }
+        // The other program has closed; the server ends its session a moment later.
+        QTRY_VERIFY_WITH_TIMEOUT(serverbackup::otherSessions(dm.db()).isEmpty(), 5000);
         serverbackup::restore(dm, file);
         QCOMPARE(receipts(dm.db()), QStringList{QStringLiteral("00000001=5")});
     }
