@@ -169,6 +169,13 @@ inline void injectFault(db::Database &d, const QString &fileTrigger)
                      .arg(m.captured(1), m.captured(2), m.captured(3), m.captured(4)));
 }
 
+// The engine of the running row of initTestCase_data().
+inline db::Engine currentEngine()
+{
+    QFETCH_GLOBAL(db::Engine, engine);
+    return engine;
+}
+
 // A test of the file engine's own behaviour (locks, PRAGMAs, its query planner): skipped in
 // the server's rows.
 #define HQ_FILE_ONLY(why)                                                                          \
