@@ -5,7 +5,6 @@
 #include "db/schema_upgrade.h"
 
 #include <QFileInfo>
-#include <sqlite3.h>
 
 TDemoDM::TDemoDM(const QString &programDir, QObject *parent)
     : QObject(parent), m_programDir(programDir)
@@ -89,13 +88,13 @@ void TDemoDM::open()
     };
     // sqlite would create a missing file; the program must find the delivered one instead.
     if (!QFileInfo(path).isFile())
-        fail(SQLITE_CANTOPEN, QString());
+        fail(db::kFileMissing, QString());
     std::unique_ptr<db::Database> d;
     try {
         d = std::make_unique<db::Database>(path, db::databasePassword());
         // An empty file opens as an empty database; it is not ours, and must not be written to.
         if (d->tableCount() == 0)
-            fail(SQLITE_OK, QString());
+            fail(db::kNoTables, QString());
     } catch (const db::DbError &e) {
         if (!m_openFailure.isEmpty())
             throw;
