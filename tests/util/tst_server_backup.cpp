@@ -25,6 +25,41 @@ void addReceipt(db::Database &d, const QString &sjxh, double cost)
            {{QStringLiteral("s"), sjxh}, {QStringLiteral("c"), cost}});
 }
 
+// A database of the test's own on the test server (a restore needs to be its only user;
+// other tests of the run share hq_test at the same time), with the program's tables.
+struct OwnDatabase {
+    QString name = QStringLiteral("hq_restore_%1_%2")
+                       .arg(QCoreApplication::applicationPid())
+                       .arg(QDateTime::currentMSecsSinceEpoch());
+    QString conninfo =
+        QStringLiteral("host=%1 dbname=%2 user=postgres").arg(testServerSocket(), name);
+    TDemoDM dm{QDir::tempPath()};
+    OwnDatabase()
+    {
+        {
+            auto a = admin();
+            a->execScript(QStringLiteral("create database %1").arg(name));
+        }
+        auto d = db::Database::connectServer(conninfo);
+        d->execScript(QStringLiteral("create extension citext"));
+        db::createServerDatabase(*d, db::initialOperatorPassword());
+        dm.setServer(conninfo);
+    }
+    ~OwnDatabase()
+    {
+        dm.close();
+        try {
+            admin()->execScript(QStringLiteral("drop database %1 with (force)").arg(name));
+        } catch (const std::exception &) {
+        }
+    }
+    static std::unique_ptr<db::Database> admin()
+    {
+        return db::Database::connectServer(
+            QStringLiteral("host=%1 dbname=postgres user=postgres").arg(testServerSocket()));
+    }
+};
+
 } // namespace
 
 class TestServerBackup : public QObject {
@@ -39,8 +74,8 @@ private slots:
 void TestServerBackup::restoreBringsBackTheDump()
 {
     FakeUi ui;
-    TestProgramDir dir(db::Engine::Server);
-    auto dm = dir.dataModule();
+    OwnDatabase own;
+    TDemoDM *dm = &own.dm;
     dm->open();
     addReceipt(dm->db(), QStringLiteral("00000001"), 12.5);
     addReceipt(dm->db(), QStringLiteral("00000002"), 7);
@@ -65,56 +100,36 @@ void TestServerBackup::restoreBringsBackTheDump()
 void TestServerBackup::restoreRefusedWhileAnotherProgramIsConnected()
 {
     FakeUi ui;
-    // A database of its own: other tests of the run use the shared one at the same time.
-    const QString name = QStringLiteral("hq_restore_%1").arg(QCoreApplication::applicationPid());
-    const QString admin =
-        QStringLiteral("host=%1 dbname=hq_test user=postgres").arg(testServerSocket());
+    OwnDatabase own;
+    TDemoDM &dm = own.dm;
+    dm.open();
+    addReceipt(dm.db(), QStringLiteral("00000001"), 5);
+    QTemporaryDir target;
+    const QString file = serverbackup::backupFile(target.path());
+    serverbackup::dump(dm.db(), file);
+    addReceipt(dm.db(), QStringLiteral("00000002"), 6);
     {
-        auto a = db::Database::connectServer(admin);
-        a->execScript(QStringLiteral("drop database if exists %1").arg(name));
-        a->execScript(QStringLiteral("create database %1").arg(name));
-    }
-    const QString conninfo =
-        QStringLiteral("host=%1 dbname=%2 user=postgres").arg(testServerSocket(), name);
-    {
-        auto d = db::Database::connectServer(conninfo);
-        d->execScript(QStringLiteral("create extension citext"));
-        db::createServerDatabase(*d, db::initialOperatorPassword());
-    }
-    {
-        TDemoDM dm(QDir::tempPath());
-        dm.setServer(conninfo);
-        dm.open();
-        addReceipt(dm.db(), QStringLiteral("00000001"), 5);
-        QTemporaryDir target;
-        const QString file = serverbackup::backupFile(target.path());
-        serverbackup::dump(dm.db(), file);
-        addReceipt(dm.db(), QStringLiteral("00000002"), 6);
-        {
-            auto other = db::Database::connectServer(conninfo);
-            QCOMPARE(serverbackup::otherSessions(dm.db()).size(), 1);
-            try {
-                serverbackup::restore(dm, file);
-                QFAIL("restored while another program was connected");
-            } catch (const TUserError &e) {
-                QVERIFY2(e.message().contains(QStringLiteral("heqi_receipt")),
-                         qPrintable(e.message()));
-            }
-            QCOMPARE(receipts(dm.db()).size(), 2);
+        auto other = db::Database::connectServer(own.conninfo);
+        QCOMPARE(serverbackup::otherSessions(dm.db()).size(), 1);
+        try {
+            serverbackup::restore(dm, file);
+            QFAIL("restored while another program was connected");
+        } catch (const TUserError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("heqi_receipt")), qPrintable(e.message()));
         }
-        // The other program has closed; the server ends its session a moment later.
-        QTRY_VERIFY_WITH_TIMEOUT(serverbackup::otherSessions(dm.db()).isEmpty(), 5000);
-        serverbackup::restore(dm, file);
-        QCOMPARE(receipts(dm.db()), QStringList{QStringLiteral("00000001=5")});
+        QCOMPARE(receipts(dm.db()).size(), 2);
     }
-    db::Database::connectServer(admin)->execScript(QStringLiteral("drop database %1").arg(name));
+    // The other program has closed; the server ends its session a moment later.
+    QTRY_VERIFY_WITH_TIMEOUT(serverbackup::otherSessions(dm.db()).isEmpty(), 5000);
+    serverbackup::restore(dm, file);
+    QCOMPARE(receipts(dm.db()), QStringList{QStringLiteral("00000001=5")});
 }
 
 void TestServerBackup::unreadableFileChangesNothing()
 {
     FakeUi ui;
-    TestProgramDir dir(db::Engine::Server);
-    auto dm = dir.dataModule();
+    OwnDatabase own;
+    TDemoDM *dm = &own.dm;
     dm->open();
     addReceipt(dm->db(), QStringLiteral("00000001"), 12.5);
     QTemporaryDir target;
@@ -123,7 +138,13 @@ void TestServerBackup::unreadableFileChangesNothing()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("PGDMP but not really");
     f.close();
-    QVERIFY_THROWS_EXCEPTION(TUserError, serverbackup::restore(*dm, file));
+    try {
+        serverbackup::restore(*dm, file);
+        QFAIL("restored from a file that is no dump");
+    } catch (const TUserError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("不是服务器数据的备份文件")),
+                 qPrintable(e.message()));
+    }
     QCOMPARE(receipts(dm->db()), QStringList{QStringLiteral("00000001=12.5")});
 }
 
