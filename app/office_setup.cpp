@@ -36,7 +36,7 @@ void copyMissingTemplates(const QString &shipped, const QString &office)
 
 } // namespace
 
-bool prepareOfficeFolder(const TOfficeFolder &folder)
+bool prepareOfficeFolder(const TOfficeFolder &folder, bool booksOnServer)
 {
     if (!folder.userFolder)
         return false;
@@ -46,6 +46,8 @@ bool prepareOfficeFolder(const TOfficeFolder &folder)
         throw TUserError(QStringLiteral("无法创建数据文件夹：%1\n请检查磁盘空间和文件夹权限。")
                              .arg(QDir::toNativeSeparators(folder.office)));
     copyMissingTemplates(folder.shipped, folder.office);
+    if (booksOnServer)
+        return false;
     const QString database = db::databasePath(folder.office);
     if (QFileInfo::exists(database))
         return false;

@@ -12,6 +12,8 @@ TGlobal *g_instance = nullptr;
 const QString kReadSection = QStringLiteral("judge");
 const QString kWriteSection = QStringLiteral("Judge");
 const QString kOffsetSection = QStringLiteral("PrinterOffset");
+const QString kDatabaseSection = QStringLiteral("Database");
+const QString kServerEngine = QStringLiteral("PostgreSQL");
 
 // A printer's name as an INI key: "=" would end the key, blanks around it are dropped.
 QString offsetKey(const QString &printer)
@@ -59,6 +61,25 @@ void TGlobal::load()
     for (const Key &k : kKeys)
         this->*k.field =
             ini.value(kReadSection, QString::fromLatin1(k.name), QString::fromUtf8(k.fallback));
+    m_engine = ini.value(kDatabaseSection, QStringLiteral("Engine"), QString());
+    m_server = ini.value(kDatabaseSection, QStringLiteral("Server"), QString());
+}
+
+bool TGlobal::onServer() const
+{
+    return m_engine.compare(kServerEngine, Qt::CaseInsensitive) == 0;
+}
+
+void TGlobal::saveDatabase(bool onServer, const QString &server)
+{
+    TIniFile ini(m_path);
+    ini.load();
+    ini.setValue(kDatabaseSection, QStringLiteral("Engine"),
+                 onServer ? kServerEngine : QStringLiteral("File"));
+    ini.setValue(kDatabaseSection, QStringLiteral("Server"), server.trimmed());
+    ini.save();
+    m_engine = onServer ? kServerEngine : QStringLiteral("File");
+    m_server = server.trimmed();
 }
 
 void TGlobal::save() const

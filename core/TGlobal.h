@@ -31,6 +31,14 @@ public:
     // Writes the offset into the file at once; throws TIniWriteError.
     void setPrinterOffset(const QString &printer, QPointF mm) const;
 
+    // Where the books are, from the section [Database]: Engine=PostgreSQL with Server= a libpq
+    // connection text (host, port, dbname, user, sslmode; never a password) keeps them on an
+    // office's server; anything else, the file beside the program. Read by load(); written
+    // only by saveDatabase() (throws TIniWriteError).
+    bool onServer() const;
+    QString databaseServer() const { return m_server; }
+    void saveDatabase(bool onServer, const QString &server);
+
     QString str_zg;   // carried along, no use
     QString str_kj;   // carried along, no use
     QString str_skr;  // last payee (收款人)
@@ -52,4 +60,6 @@ private:
     };
     static const Key kKeys[12];
     QString m_path;
+    QString m_engine;
+    QString m_server;
 };

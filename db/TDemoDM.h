@@ -14,9 +14,22 @@ public:
     explicit TDemoDM(const QString &programDir, QObject *parent = nullptr);
     ~TDemoDM() override;
 
-    // Opens vyqDemo.mdb beside the program (closing first). Throws db::DbError when the file
-    // is missing, the key is wrong or the file is no database; its message, also kept in
-    // openFailure() until the next open, says why in words an office can act on.
+    // Where open() finds the books from now on: the office's server by its libpq connection
+    // text (an empty text: the file beside the program). The password, when not empty, is
+    // kept in memory only, for the reconnects of this run.
+    void setServer(const QString &conninfo, const QString &password = {});
+    QString server() const { return m_server; }
+    // Connects to a server as open() would and says in words for the clerk what is wrong
+    // (not reachable, wrong password, no such database, not this program's, a newer
+    // version); empty when the program can use it. Writes nothing.
+    static QString checkServer(const QString &conninfo, const QString &password);
+    bool onServer() const { return !m_server.isEmpty(); }
+
+    // Opens vyqDemo.mdb beside the program, or the server's database (closing first). Throws
+    // db::DbError when the file is missing, the key is wrong or the file is no database, or
+    // when the server cannot be reached, refuses the login, or holds no database of this
+    // program (or one of a newer version); its message, also kept in openFailure() until the
+    // next open, says why in words an office can act on.
     void open();
     QString openFailure() const { return m_openFailure; }
     void close();
@@ -39,7 +52,11 @@ public:
     TQueryModel *qkdst;       // print staging rows
 
 private:
+    void openServer();
+
     QString m_programDir;
+    QString m_server;
+    QString m_password;
     std::unique_ptr<db::Database> m_db;
     QString m_openFailure;
 };

@@ -1,127 +1,86 @@
 #include "db/database.h"
 
 #include "core/number_text.h"
-#include "db/db_errors.h"
-#include "db/pinyin_order.h"
+#include "db/engine.h"
 
-#include <QDate>
-#include <QDateTime>
-#include <QLocale>
 #include <atomic>
 #include <cmath>
 #include <memory>
-#include <sqlite3.h>
-#include <string_view>
 
 namespace db {
 
-DbError::DbError(const QString &message, int code, const QString &sqliteText)
-    : TUserError(message), m_code(code), m_sqliteText(sqliteText)
+DbError::DbError(const QString &message, int code, const QString &sqliteText,
+                 const QString &sqlState)
+    : TUserError(message), m_code(code), m_sqliteText(sqliteText), m_sqlState(sqlState)
 {
 }
-
-namespace {
-
-// A statement the connection could not run; a write the disk refused is told in words a
-// clerk can act on.
-DbError statementError(int rc, const QString &sqliteText)
-{
-    const QString clerk = writeFailureText(rc, sqliteText);
-    return clerk.isEmpty() ? DbError(sqliteText, rc) : DbError(clerk, rc, sqliteText);
-}
-
-// The collation "pinyin" (ORDER BY bhmc collate pinyin): names in the order of their
-// readings. The server engine defines a collation of the same name, so one SQL text serves.
-void registerPinyinOrder(sqlite3 *db)
-{
-    auto order = std::make_unique<TPinyinOrder>();
-    const int rc = sqlite3_create_collation_v2(
-        db, "pinyin", SQLITE_UTF8, order.get(),
-        [](void *o, int na, const void *a, int nb, const void *b) {
-            return static_cast<TPinyinOrder *>(o)->compare(
-                std::string_view(static_cast<const char *>(a), size_t(na)),
-                std::string_view(static_cast<const char *>(b), size_t(nb)));
-        },
-        [](void *o) { delete static_cast<TPinyinOrder *>(o); });
-    if (rc != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), rc);
-    order.release(); // the connection owns it now
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- Database
 
-Database::Database(const QString &path, const QString &key, OpenMode mode) : m_path(path)
+namespace {
+quint64 nextConnectionId()
 {
-    // A connection is only ever used by the thread that opened it (the program has no other),
-    // so SQLite need not lock it around every call: each column read would otherwise take
-    // and release a mutex.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
-                      (mode == OpenMode::Create ? SQLITE_OPEN_CREATE : 0);
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString msg =
-            m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        throw DbError(msg, rc);
-    }
-    sqlite3_busy_timeout(m_db, 3000);
-    const QByteArray k = key.toUtf8();
-    rc = sqlite3_key(m_db, k.constData(), k.size());
-    if (rc == SQLITE_OK) {
-        // The key is only tried by the first read: fail here, not in the middle of a feature.
-        char *err = nullptr;
-        rc = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
-        sqlite3_free(err);
-    }
-    if (rc != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        throw DbError(msg, rc);
-    }
-    // Lower cost for large deletes (archive); the rows are encrypted anyway.
-    sqlite3_exec(m_db, "PRAGMA secure_delete=OFF; PRAGMA cache_size=-32768;", nullptr, nullptr,
-                 nullptr);
-    try {
-        registerPinyinOrder(m_db);
-    } catch (...) {
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        throw;
-    }
     static std::atomic<quint64> connections{0};
-    m_id = ++connections;
-    sqlite3_update_hook(m_db, &Database::rowChanged, this);
+    return ++connections;
+}
+} // namespace
+
+Database::Database(const QString &path, const QString &key, OpenMode mode)
+    : m_conn(engine::openFile(path, key, mode == OpenMode::Create)), m_path(path),
+      m_id(nextConnectionId())
+{
 }
 
-void Database::rowChanged(void *self, int, const char *, const char *table, long long)
+Database::Database(std::unique_ptr<engine::Connection> connection, const QString &path)
+    : m_conn(std::move(connection)), m_path(path), m_id(nextConnectionId())
 {
-    auto *d = static_cast<Database *>(self);
-    if (!d->m_lastCount || d->m_lastTable != table) {
-        d->m_lastTable = table;
-        d->m_lastCount = &d->m_rowChanges[QByteArray(table).toLower().toStdString()];
-    }
-    ++*d->m_lastCount;
 }
 
-ChangeMark Database::changeMark(const QString &table)
+std::unique_ptr<Database> Database::connectServer(const QString &conninfo, const QString &password)
 {
-    ChangeMark m;
-    m.connection = m_id;
-    m.dataVersion = scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
-    const auto it = m_rowChanges.find(table.toLower().toStdString());
-    m.rowChanges = it == m_rowChanges.end() ? 0 : it->second;
-    return m;
+    return std::unique_ptr<Database>(
+        new Database(engine::openServer(conninfo, password), conninfo));
 }
 
 Database::~Database()
 {
     // Statements still held elsewhere keep the connection as a zombie until they go.
     m_prepared.clear();
-    sqlite3_close_v2(m_db);
+}
+
+Engine Database::engine() const
+{
+    return m_conn->kind();
+}
+
+QString Database::serverPassword() const
+{
+    return m_conn->serverPassword();
+}
+
+sqlite3 *Database::handle() const
+{
+    return m_conn->fileHandle();
+}
+
+ChangeMark Database::changeMark(const QString &table)
+{
+    return m_conn->changeMark(table, m_id);
+}
+
+int Database::schemaVersion()
+{
+    return m_conn->schemaVersion();
+}
+
+void Database::setSchemaVersion(int version)
+{
+    m_conn->setSchemaVersion(version);
+}
+
+int Database::tableCount()
+{
+    return m_conn->tableCount();
 }
 
 std::shared_ptr<Statement> Database::prepared(const QString &sql)
@@ -131,7 +90,7 @@ std::shared_ptr<Statement> Database::prepared(const QString &sql)
         if (it.value().use_count() > 1) // in use further up the stack
             return std::make_shared<Statement>(*this, sql);
         it.value()->reset();
-        sqlite3_clear_bindings(it.value()->handle()); // as a fresh one: every parameter NULL
+        it.value()->m_cursor->clearBindings(); // as a fresh one: every parameter NULL
         return it.value();
     }
     // The program's texts are few; texts built from changing parts must not pile up.
@@ -142,20 +101,9 @@ std::shared_ptr<Statement> Database::prepared(const QString &sql)
     return st;
 }
 
-void Database::raise(int rc) const
-{
-    throw statementError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
-}
-
 void Database::execScript(const QString &sql)
 {
-    char *err = nullptr;
-    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
-    if (rc != SQLITE_OK) {
-        const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
-        sqlite3_free(err);
-        throw statementError(rc, msg);
-    }
+    m_conn->execScript(sql);
 }
 
 QVariant Database::scalar(const QString &sql, const QVariantMap &params)
@@ -180,77 +128,26 @@ int Database::exec(const QString &sql, const QVariantMap &params)
 
 qint64 Database::lastInsertId() const
 {
-    return sqlite3_last_insert_rowid(m_db);
+    return m_conn->lastInsertId();
 }
 
 bool Database::inTransaction() const
 {
-    return sqlite3_get_autocommit(m_db) == 0;
+    return m_conn->inTransaction();
 }
 
 // ---------------------------------------------------------------- Statement
 
-Statement::Statement(Database &db, const QString &sql) : m_db(db)
+Statement::Statement(Database &db, const QString &sql)
+    : m_db(db), m_cursor(db.connection().prepare(sql))
 {
-    const QByteArray text = sql.toUtf8();
-    const int rc =
-        sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &m_stmt, nullptr);
-    if (rc != SQLITE_OK)
-        db.raise(rc);
 }
 
-Statement::~Statement()
-{
-    sqlite3_finalize(m_stmt);
-}
+Statement::~Statement() = default;
 
 Statement &Statement::bind(const QString &name, const QVariant &value)
 {
-    const QByteArray key = ':' + name.toUtf8();
-    const int idx = sqlite3_bind_parameter_index(m_stmt, key.constData());
-    if (idx == 0)
-        throw DbError(QStringLiteral("Parameter %1 not found").arg(name));
-    int rc = SQLITE_OK;
-    switch (value.typeId()) {
-    case QMetaType::UnknownType:
-    case QMetaType::Nullptr:
-        rc = sqlite3_bind_null(m_stmt, idx);
-        break;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::Long:
-    case QMetaType::Bool:
-        rc = sqlite3_bind_int64(m_stmt, idx, value.toLongLong());
-        break;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        rc = sqlite3_bind_double(m_stmt, idx, value.toDouble());
-        break;
-    case QMetaType::QDateTime: {
-        const QByteArray t = value.toDateTime().toString(QLatin1String(kDateTimeFormat)).toUtf8();
-        rc = sqlite3_bind_text(m_stmt, idx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    case QMetaType::QDate: {
-        const QByteArray t =
-            value.toDate().startOfDay().toString(QLatin1String(kDateTimeFormat)).toUtf8();
-        rc = sqlite3_bind_text(m_stmt, idx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    default: {
-        if (value.isNull() && value.typeId() != QMetaType::QString) {
-            rc = sqlite3_bind_null(m_stmt, idx);
-            break;
-        }
-        const QByteArray t = value.toString().toUtf8();
-        rc = sqlite3_bind_text(m_stmt, idx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-    }
-    }
-    if (rc != SQLITE_OK)
-        m_db.raise(rc);
+    m_cursor->bind(name, value);
     return *this;
 }
 
@@ -263,12 +160,9 @@ bool Statement::next()
 {
     if (m_done)
         return false;
-    const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
+    if (m_cursor->step())
         return true;
     m_done = true;
-    if (rc != SQLITE_DONE)
-        m_db.raise(rc);
     return false;
 }
 
@@ -276,23 +170,23 @@ int Statement::exec()
 {
     while (next()) {
     }
-    return sqlite3_changes(m_db.handle());
+    return m_cursor->changes();
 }
 
 void Statement::reset()
 {
-    sqlite3_reset(m_stmt);
+    m_cursor->reset();
     m_done = false;
 }
 
 int Statement::columnCount() const
 {
-    return sqlite3_column_count(m_stmt);
+    return m_cursor->columnCount();
 }
 
 QString Statement::columnName(int i) const
 {
-    return QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+    return m_cursor->columnName(i);
 }
 
 int Statement::columnIndex(const QString &name) const
@@ -304,18 +198,38 @@ int Statement::columnIndex(const QString &name) const
     return -1;
 }
 
+ValueType Statement::columnType(int i) const
+{
+    return m_cursor->columnType(i);
+}
+
+qint64 Statement::columnInteger(int i) const
+{
+    return m_cursor->columnInteger(i);
+}
+
+double Statement::columnDouble(int i) const
+{
+    return m_cursor->columnDouble(i);
+}
+
+std::string_view Statement::columnText(int i) const
+{
+    return m_cursor->columnText(i);
+}
+
 QVariant Statement::value(int i) const
 {
-    switch (sqlite3_column_type(m_stmt, i)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(m_stmt, i)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_stmt, i));
-    case SQLITE_NULL:
+    switch (m_cursor->columnType(i)) {
+    case kIntegerValue:
+        return QVariant(qlonglong(m_cursor->columnInteger(i)));
+    case kFloatValue:
+        return QVariant(m_cursor->columnDouble(i));
+    case kNullValue:
         return QVariant();
     default: {
-        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
-        return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, i)));
+        const std::string_view t = m_cursor->columnText(i);
+        return QVariant(QString::fromUtf8(t.data(), qsizetype(t.size())));
     }
     }
 }
@@ -348,7 +262,7 @@ qint64 Statement::integer(const QString &name) const
 Transaction::Transaction(Database &db) : m_db(db)
 {
     if (!db.inTransaction()) {
-        db.execScript(QStringLiteral("BEGIN IMMEDIATE"));
+        db.m_conn->begin();
         m_owner = true;
     }
 }
@@ -356,13 +270,13 @@ Transaction::Transaction(Database &db) : m_db(db)
 Transaction::~Transaction()
 {
     if (m_owner && !m_done)
-        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        m_db.m_conn->rollback();
 }
 
 void Transaction::commit()
 {
     if (m_owner && !m_done)
-        m_db.execScript(QStringLiteral("COMMIT"));
+        m_db.m_conn->commit();
     m_done = true;
 }
 

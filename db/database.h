@@ -10,26 +10,47 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace db {
+
+namespace engine {
+class Connection;
+class Cursor;
+} // namespace engine
+
+// Where the books are: the embedded SQLCipher file or an office's PostgreSQL server.
+enum class Engine { File, Server };
+
+// The kind of a column value as read (the numbers are SQLite's, so arrays may be indexed by it).
+enum ValueType : quint8 { kIntegerValue = 1, kFloatValue = 2, kTextValue = 3, kNullValue = 5 };
 
 // Every database failure: carries SQLite's message (or ours) as the text users see; a write
 // the disk refused (full, read-only, a folder not writable) carries a Chinese text that names
 // cause and remedy, with SQLite's own text in brackets.
 class DbError : public TUserError {
 public:
-    DbError(const QString &message, int code = 0, const QString &sqliteText = {});
+    DbError(const QString &message, int code = 0, const QString &sqliteText = {},
+            const QString &sqlState = {});
     int code() const { return m_code; }
-    // SQLite's own text (the message itself when no other was given).
+    // The engine's own text (the message itself when no other was given).
     QString sqliteText() const { return m_sqliteText.isEmpty() ? message() : m_sqliteText; }
+    // The server's SQLSTATE; empty from the file engine.
+    QString sqlState() const { return m_sqlState; }
+    // The server went away (SQLSTATE class 08, a broken connection, or the server shut the
+    // session down: 57P01..57P03): nothing of the transaction was kept.
+    bool connectionLost() const
+    {
+        return m_sqlState.startsWith(QLatin1String("08")) ||
+               m_sqlState.startsWith(QLatin1String("57P"));
+    }
 
 private:
     int m_code;
     QString m_sqliteText;
+    QString m_sqlState;
 };
 
 class Database;
@@ -65,11 +86,16 @@ public:
     double number(const QString &name) const;  // NULL → 0
     qint64 integer(const QString &name) const; // NULL → 0
 
-    sqlite3_stmt *handle() const { return m_stmt; }
+    // The current row's cells without a QVariant (for readers of many rows).
+    ValueType columnType(int i) const;
+    qint64 columnInteger(int i) const;
+    double columnDouble(int i) const;
+    std::string_view columnText(int i) const; // UTF-8, valid until the next step
 
 private:
+    friend class Database;
     Database &m_db;
-    sqlite3_stmt *m_stmt = nullptr;
+    std::unique_ptr<engine::Cursor> m_cursor;
     bool m_done = false;
 };
 
@@ -89,17 +115,26 @@ struct ChangeMark {
 };
 
 // The connection. Opens an existing SQLCipher file with the given key and checks the key at
-// once (a wrong key or a foreign file shows only on the first read).
+// once (a wrong key or a foreign file shows only on the first read), or connects to a server.
 class Database {
 public:
     enum class OpenMode { ExistingOnly, Create };
     Database(const QString &path, const QString &key, OpenMode mode = OpenMode::ExistingOnly);
+    // A server by its libpq connection text; the password, when not empty, is given to libpq
+    // only (never kept).
+    static std::unique_ptr<Database> connectServer(const QString &conninfo,
+                                                   const QString &password = {});
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    sqlite3 *handle() const { return m_db; }
-    QString path() const { return m_path; }
+    Engine engine() const;
+    // The SQLite handle of the file engine (for its online backup); null on the server.
+    sqlite3 *handle() const;
+    QString path() const { return m_path; } // the file, or the connection text
+    // The server's login password, for the server's tools the program runs (pg_dump,
+    // pg_restore) in their environment only; empty on the file. Never shown or written.
+    QString serverPassword() const;
 
     // Runs one or more statements without parameters (schema scripts, pragmas).
     void execScript(const QString &sql);
@@ -115,26 +150,30 @@ public:
     qint64 lastInsertId() const;
 
     bool inTransaction() const;
-    void raise(int rc) const; // throws DbError with the connection's message
 
     // The present mark of a table (its name in any case).
     ChangeMark changeMark(const QString &table);
 
-private:
-    static void rowChanged(void *self, int, const char *, const char *table, long long);
+    // The schema version recorded in the database (0 when none) and its update.
+    int schemaVersion();
+    void setSchemaVersion(int version);
+    // How many tables the database holds (0: an empty database, not yet ours).
+    int tableCount();
 
-    sqlite3 *m_db = nullptr;
+    engine::Connection &connection() { return *m_conn; }
+
+private:
+    explicit Database(std::unique_ptr<engine::Connection> connection, const QString &path);
+    friend class Transaction;
+
+    std::unique_ptr<engine::Connection> m_conn;
     QString m_path;
     QHash<QString, std::shared_ptr<Statement>> m_prepared;
     quint64 m_id = 0; // never reused, so a mark cannot match a later connection
-    // Rows changed per table (lower-case name); nodes stay put, so the last one is cached.
-    std::unordered_map<std::string, quint64> m_rowChanges;
-    std::string m_lastTable;
-    quint64 *m_lastCount = nullptr;
 };
 
-// RAII transaction: begins IMMEDIATE on construction, rolls back in the destructor unless
-// commit() ran. Nests as a no-op inside an open transaction so that an operation can call
+// RAII transaction: begins (IMMEDIATE on the file) on construction, rolls back in the destructor
+// unless commit() ran. Nests as a no-op inside an open transaction so that an operation can call
 // helpers that guard themselves.
 class Transaction {
 public:
@@ -149,6 +188,10 @@ private:
     bool m_owner = false;
     bool m_done = false;
 };
+
+// What is wrong with a server connection text as the settings keep it (empty when nothing):
+// text libpq cannot read, or a password in it (the settings never hold one).
+QString serverTextProblem(const QString &conninfo);
 
 // Date-times are stored as text in this format, so that comparisons with date parameters work.
 inline const char *kDateTimeFormat = datetext::kStoredFormat;

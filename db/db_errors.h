@@ -2,9 +2,14 @@
 
 #include <QString>
 
-// What a failing database means to the office, in words a clerk can act on: the cause, what
-// to do, and SQLite's own text in brackets for whoever is called in.
+// What a failing database file means to the office, in words a clerk can act on: the cause,
+// what to do, and SQLite's own text in brackets for whoever is called in. (The file engine's
+// words, in engine_file.cpp; the server engine words its failures itself.)
 namespace db {
+
+// The codes of an open that fails before SQLite is asked: no file, a file without tables.
+extern const int kFileMissing;
+extern const int kNoTables;
 
 // A write that the disk or the file system refused: disk full, read-only file, a folder the
 // program may not write into (SQLite cannot create its journal beside the file), a disk or

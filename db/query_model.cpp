@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
-#include <sqlite3.h>
 
 TQueryModel::TQueryModel(DatabaseGetter database, QObject *parent)
     : QAbstractTableModel(parent), m_database(std::move(database))
@@ -22,28 +21,25 @@ void TQueryModel::open(const QString &sql, const QVariantMap &params)
 
 void TQueryModel::readRow(const db::Statement &st, int width, Batch *into)
 {
-    sqlite3_stmt *s = st.handle();
     for (int i = 0; i < width; ++i) {
         Cell c;
         c.offset = 0;
         c.size = 0;
-        c.type = quint8(sqlite3_column_type(s, i));
+        c.type = st.columnType(i);
         switch (c.type) {
-        case SQLITE_INTEGER:
-            c.i = sqlite3_column_int64(s, i);
+        case db::kIntegerValue:
+            c.i = st.columnInteger(i);
             break;
-        case SQLITE_FLOAT:
-            c.d = sqlite3_column_double(s, i);
+        case db::kFloatValue:
+            c.d = st.columnDouble(i);
             break;
-        case SQLITE_NULL:
+        case db::kNullValue:
             break;
         default: {
-            // Blobs read as text, as the data sets always showed them.
-            c.type = SQLITE_TEXT;
-            const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
-            c.size = quint32(sqlite3_column_bytes(s, i));
+            const std::string_view t = st.columnText(i);
+            c.size = quint32(t.size());
             c.offset = into->text.size();
-            into->text.append(p, c.size);
+            into->text.append(t.data(), c.size);
         }
         }
         into->cells.push_back(c);
@@ -109,7 +105,7 @@ quint32 TQueryModel::adopt(Batch &batch, int row, int *physical)
     const auto at = quint32(m_cells.size() / size_t(std::max(m_width, 1)));
     for (int c = 0; c < m_width; ++c) {
         Cell cell = batch.cells[from + size_t(c)];
-        if (cell.type == SQLITE_TEXT)
+        if (cell.type == db::kTextValue)
             cell.offset += shift;
         m_cells.push_back(cell);
     }
@@ -125,15 +121,15 @@ int TQueryModel::findRow(int keyColumn, const Cell &key, const std::string &keyT
         if (c.type != key.type)
             continue;
         switch (c.type) {
-        case SQLITE_INTEGER:
+        case db::kIntegerValue:
             if (c.i == key.i)
                 return r;
             break;
-        case SQLITE_FLOAT:
+        case db::kFloatValue:
             if (c.d == key.d)
                 return r;
             break;
-        case SQLITE_TEXT:
+        case db::kTextValue:
             if (c.size == key.size &&
                 std::memcmp(m_text.data() + c.offset, keyText.data() + key.offset, c.size) == 0)
                 return r;
@@ -159,14 +155,14 @@ void TQueryModel::mergeRows(const QString &keyColumn, const QString &sql,
     const bool indexed = fresh.rows > 8;
     if (indexed)
         for (int r = 0; r < int(m_rowAt.size()); ++r)
-            if (cell(r, key).type == SQLITE_INTEGER)
+            if (cell(r, key).type == db::kIntegerValue)
                 byId.insert(cell(r, key).i, r);
     std::vector<int> onTop;
     int first = -1, last = -1;
     for (int f = 0; f < fresh.rows; ++f) {
         const Cell &k = fresh.cells[size_t(f) * size_t(m_width) + size_t(key)];
-        const int shown =
-            indexed && k.type == SQLITE_INTEGER ? byId.value(k.i, -1) : findRow(key, k, fresh.text);
+        const int shown = indexed && k.type == db::kIntegerValue ? byId.value(k.i, -1)
+                                                                 : findRow(key, k, fresh.text);
         if (shown < 0) {
             onTop.push_back(f);
             continue;
@@ -236,13 +232,13 @@ void TQueryModel::setIntegers(const QString &keyColumn, const QString &column,
     if (!wanted.isEmpty()) {
         for (int r = 0; r < int(m_rowAt.size()); ++r) {
             const Cell &k = cell(r, key);
-            if (k.type != SQLITE_INTEGER)
+            if (k.type != db::kIntegerValue)
                 continue;
             const auto it = wanted.constFind(k.i);
             if (it == wanted.constEnd())
                 continue;
             Cell &c = m_cells[size_t(m_rowAt[size_t(r)]) * size_t(m_width) + size_t(target)];
-            c.type = SQLITE_INTEGER;
+            c.type = db::kIntegerValue;
             c.i = it.value();
             c.size = 0;
             first = first < 0 ? r : first;
@@ -279,11 +275,11 @@ int TQueryModel::columnCount(const QModelIndex &parent) const
 QString TQueryModel::cellText(const Cell &c, const std::string &text) const
 {
     switch (c.type) {
-    case SQLITE_INTEGER:
+    case db::kIntegerValue:
         return QString::number(c.i);
-    case SQLITE_FLOAT:
+    case db::kFloatValue:
         return db::valueText(QVariant(c.d));
-    case SQLITE_TEXT:
+    case db::kTextValue:
         return QString::fromUtf8(text.data() + c.offset, qsizetype(c.size));
     default:
         return QString();
@@ -293,11 +289,11 @@ QString TQueryModel::cellText(const Cell &c, const std::string &text) const
 QVariant TQueryModel::cellValue(const Cell &c) const
 {
     switch (c.type) {
-    case SQLITE_INTEGER:
+    case db::kIntegerValue:
         return QVariant(qlonglong(c.i));
-    case SQLITE_FLOAT:
+    case db::kFloatValue:
         return QVariant(c.d);
-    case SQLITE_TEXT:
+    case db::kTextValue:
         return QVariant(QString::fromUtf8(m_text.data() + c.offset, qsizetype(c.size)));
     default:
         return QVariant();
@@ -314,7 +310,7 @@ QVariant TQueryModel::data(const QModelIndex &index, int role) const
     if (c < 0)
         return {};
     const Cell &v = cell(index.row(), c);
-    if (role == Qt::DisplayRole && v.type == SQLITE_FLOAT)
+    if (role == Qt::DisplayRole && v.type == db::kFloatValue)
         return QVariant(db::valueText(QVariant(v.d)));
     return cellValue(v);
 }
@@ -408,25 +404,25 @@ TQueryModel::RawValue TQueryModel::raw(int row, int column) const
 void TQueryModel::rawRow(int row, const int *columns, int count, RawValue *out) const
 {
     if (row < 0 || row >= rowCount()) {
-        std::fill(out, out + count, RawValue{SQLITE_NULL, {}});
+        std::fill(out, out + count, RawValue{db::kNullValue, {}});
         return;
     }
     const Cell *cells = &m_cells[size_t(m_rowAt[size_t(row)]) * size_t(m_width)];
     for (int i = 0; i < count; ++i)
-        out[i] = columns[i] < 0 || columns[i] >= m_width ? RawValue{SQLITE_NULL, {}}
+        out[i] = columns[i] < 0 || columns[i] >= m_width ? RawValue{db::kNullValue, {}}
                                                          : rawValue(cells[columns[i]]);
 }
 
 TQueryModel::RawValue TQueryModel::rawValue(const Cell &c) const
 {
     switch (c.type) {
-    case SQLITE_TEXT:
+    case db::kTextValue:
         return {c.type, std::string_view(m_text.data() + c.offset, c.size)};
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
+    case db::kIntegerValue:
+    case db::kFloatValue:
         return {c.type, std::string_view(reinterpret_cast<const char *>(&c.i), sizeof c.i)};
     default:
-        return {SQLITE_NULL, {}};
+        return {db::kNullValue, {}};
     }
 }
 
@@ -437,10 +433,10 @@ double TQueryModel::number(int row, int column, bool *ok) const
     if (row < 0 || row >= rowCount() || column < 0 || column >= m_width)
         return 0;
     const Cell &c = cell(row, column);
-    if (c.type == SQLITE_INTEGER || c.type == SQLITE_FLOAT) {
+    if (c.type == db::kIntegerValue || c.type == db::kFloatValue) {
         if (ok)
             *ok = true;
-        return c.type == SQLITE_INTEGER ? double(c.i) : c.d;
+        return c.type == db::kIntegerValue ? double(c.i) : c.d;
     }
     return 0;
 }

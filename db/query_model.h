@@ -94,7 +94,7 @@ signals:
     void rowsRefreshed();
 
 private:
-    // One value as SQLite gave it: integer, real, NULL, or text (UTF-8 bytes in m_text).
+    // One value as the engine gave it: integer, real, NULL, or text (UTF-8 bytes in m_text).
     struct Cell {
         union {
             qint64 i;
@@ -102,7 +102,7 @@ private:
             quint64 offset;
         };
         quint32 size;
-        quint8 type; // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_NULL
+        quint8 type; // a db::ValueType
     };
     // Rows read into the buffers, not yet part of the snapshot.
     struct Batch {

@@ -34,7 +34,7 @@ static_assert(std::size(kSteps) == kSchemaVersion - 1);
 
 int schemaVersion(Database &db)
 {
-    return db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    return db.schemaVersion();
 }
 
 void upgradeSchema(Database &db)
@@ -51,7 +51,7 @@ void upgradeSchema(Database &db)
         if (v + 1 == 4)
             rebuildReceiptSums(db);
     }
-    db.execScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+    db.setSchemaVersion(kSchemaVersion);
     t.commit();
 }
 

@@ -445,6 +445,12 @@ bool TEntryForm::save(Kind kind)
         return false;
     } catch (const db::DbError &e) {
         // Nothing of the receipt is stored; the clerk is told why and keeps the typed form.
+        if (e.connectionLost()) {
+            TUi::get().message(QStringLiteral("与数据库服务器的连接已断开，本张单据没有保存。"
+                                              "请检查网络和数据库服务器，恢复后再保存。（") +
+                               e.sqliteText() + QStringLiteral("）"));
+            return false;
+        }
         const QString refused = db::writeFailureText(
             e.code(), e.sqliteText(), QStringLiteral("本张单据没有保存"), QStringLiteral("再保存"));
         if (!isBusy(e) && refused.isEmpty())

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <sqlite3.h>
 #include <utility>
 #include <vector>
 
@@ -136,7 +135,7 @@ QList<TSerialStore::Renumbered> TSerialStore::renumber(qint64 appended,
         }
     }
 
-    // Otherwise every current receipt is read, so the read goes straight to SQLite:
+    // Otherwise every current receipt is read, cell by cell without QVariants:
     // (pxxh, iid) from the index on pxxh, far less to read than the table, ordered by iid
     // here. Anything but a whole number in pxxh (NULL, text, a fraction) is rewritten.
     // (iid, pxxh); the buffer outlives the call, so a save does not grow it afresh each time.
@@ -145,16 +144,11 @@ QList<TSerialStore::Renumbered> TSerialStore::renumber(qint64 appended,
     {
         const std::shared_ptr<db::Statement> read =
             m_db.prepared(QStringLiteral("select pxxh,iid from p_orderd"));
-        sqlite3_stmt *s = read->handle();
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-            rows.emplace_back(sqlite3_column_int64(s, 1),
-                              sqlite3_column_type(s, 0) == SQLITE_INTEGER
-                                  ? sqlite3_column_int64(s, 0)
-                                  : qint64(-1));
+        while (read->next())
+            rows.emplace_back(read->columnInteger(1), read->columnType(0) == db::kIntegerValue
+                                                          ? read->columnInteger(0)
+                                                          : qint64(-1));
         read->reset();
-        if (rc != SQLITE_DONE)
-            m_db.raise(rc);
     }
     std::sort(rows.begin(), rows.end());
     QList<Renumbered> changed;

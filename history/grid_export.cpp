@@ -24,7 +24,6 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <sqlite3.h>
 #include <system_error>
 #include <vector>
 #include <xlsxwriter.h>
@@ -94,7 +93,7 @@ public:
         for (int i = 0; i < n; ++i) {
             Column &c = m_columns[size_t(i)];
             const TQueryModel::RawValue &v = values[i];
-            if (v.type == SQLITE_NULL) {
+            if (v.type == db::kNullValue) {
                 index[i] = TXlsWriter::kBlank;
                 continue;
             }
@@ -119,7 +118,7 @@ private:
     struct Column {
         int source;
         bool dateText;
-        TQueryModel::RawValue last{SQLITE_NULL, {}};
+        TQueryModel::RawValue last{db::kNullValue, {}};
         quint32 lastIndex = TXlsWriter::kBlank;
     };
     // Stored values already met, by kind, with their number in the string table.
@@ -137,19 +136,19 @@ private:
             const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
             return book.addLatin1(std::string_view(digits, size_t(end - digits)));
         };
-        if (v.type == SQLITE_INTEGER) {
+        if (v.type == db::kIntegerValue) {
             qint64 i;
             std::memcpy(&i, v.bytes.data(), sizeof i);
             return integerText(i);
         }
-        if (v.type == SQLITE_FLOAT) {
+        if (v.type == db::kFloatValue) {
             double d;
             std::memcpy(&d, v.bytes.data(), sizeof d);
             // A whole number of at most 15 digits reads the same in the general format.
             if (std::fabs(d) < 1e15 && d == std::trunc(d))
                 return integerText(qint64(d));
         }
-        if (v.type == SQLITE_TEXT &&
+        if (v.type == db::kTextValue &&
             std::all_of(v.bytes.begin(), v.bytes.end(), [](char b) { return uchar(b) < 0x80; }))
             return book.addLatin1(v.bytes);
         return book.addString(m_model.text(r, c.source));
@@ -157,7 +156,7 @@ private:
     const TQueryModel &m_model;
     std::vector<Column> m_columns;
     std::vector<int> m_sources; // the query column of each
-    Known m_known[2 * (SQLITE_NULL + 1)];
+    Known m_known[2 * (db::kNullValue + 1)];
 };
 
 QStringList titles(const QList<TExportColumn> &columns)

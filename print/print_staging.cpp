@@ -211,7 +211,9 @@ void TStagingWriter::add(const TSourceRow &row, const QString &unitText)
 QList<TReportRow> stagedRows(TDemoDM &dm)
 {
     // rowid order is the order of insertion: the order the receipts are to come out in.
-    dm.qkdst->open(QStringLiteral("select * from tb_fhzb order by rowid"));
+    // The staging columns by name: a table may keep more (a server its order of insertion).
+    dm.qkdst->open(
+        QStringLiteral("select %1 from tb_fhzb order by rowid").arg(stagingColumns().join(u',')));
     const TQueryModel &m = *dm.qkdst;
     const QStringList names = m.columnNames();
     QList<TReportRow> rows;

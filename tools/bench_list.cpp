@@ -8,6 +8,7 @@
 // test.
 //
 //   bench_list --floor FLOOR [--dir FOLDER] [--reps N] [--rounds R] [--sizes 10000,20000,40000]
+//              [--server CONNECTION]   (the office moved to that server, emptied first)
 #include "bench_office.h"
 
 #include "db/query_model.h"
@@ -29,6 +30,8 @@ int main(int argc, char **argv)
         for (int size : opt.sizes) {
             const QString office = floorOffice(opt.floor, opt.dir, size);
             const QString folder = programFolder(opt.dir, office, QStringLiteral("program-list"));
+            if (!opt.server.isEmpty())
+                moveToServer(folder, opt.server);
             Comparison start{"Enter on the password -> main window painted"};
             Comparison password{"  of which the password check (Argon2id; floor: none)"};
             const QString hash = db::hashPassword(QStringLiteral("1"));
@@ -47,7 +50,7 @@ int main(int argc, char **argv)
                 // The start-up reads the list and all customers: beside it, the floor's two reads.
                 Figure started;
                 for (int i = 0; i < 3; ++i) {
-                    Window w(folder);
+                    Window w(folder, opt.server);
                     started.addUs(w.startMs * 1000.0);
                 }
                 start.round(started.median(), floorList + floorCustomers);
@@ -62,7 +65,7 @@ int main(int argc, char **argv)
                 }
                 password.round(check.median(), 0);
 
-                Window w(folder);
+                Window w(folder, opt.server);
                 if (round == 0)
                     out() << "\n"
                           << size << " current receipts: peak memory with the login "

@@ -12,6 +12,7 @@
 #include "db/TDemoDM.h"
 #include "db/database.h"
 #include "db/db_config.h"
+#include "db/move_books.h"
 #include "db/password_hash.h"
 #include "db/schema_upgrade.h"
 #include "entry/receipt_store.h"
@@ -199,6 +200,19 @@ inline QString programFolder(const QString &dir, const QString &office, const QS
     return folder;
 }
 
+// The program folder's books moved onto the server (its database emptied first: the schema
+// public and what is in it), as heqi_createdb --from moves an office.
+inline void moveToServer(const QString &folder, const QString &server)
+{
+    out() << "moving the office to the server ..." << Qt::endl;
+    auto s = db::Database::connectServer(server);
+    s->execScript("drop schema if exists public cascade; create schema public; "
+                  "create extension citext");
+    db::Database file(db::databasePath(folder), db::databasePassword());
+    db::moveBooksToServer(file, *s);
+    s->execScript("vacuum analyze");
+}
+
 // ---------------------------------------------------------------- the main window
 
 // Paints seen on a widget.
@@ -229,12 +243,15 @@ struct Window {
     TReceiptList *list = nullptr;
     double startMs = 0;
 
-    explicit Window(const QString &folder)
+    // server: the office's books on that server instead of the folder's file.
+    explicit Window(const QString &folder, const QString &server = {})
     {
         settings = std::make_unique<TGlobal>(QDir(folder).filePath("heqi_receipt.ini"));
         settings->strsjlx = QStringLiteral("销售单");
         settings->str_skr = QStringLiteral("王收款");
         dm = std::make_unique<TDemoDM>(folder);
+        if (!server.isEmpty())
+            dm->setServer(server);
         form = std::make_unique<TOrderForm>(*settings, *dm);
         form->resize(969, 717);
         PaintWatch watch;
@@ -308,6 +325,7 @@ inline void printGrowth(const char *what, const QList<int> &sizes, const QList<d
 
 struct Options {
     QString floor, dir = QStringLiteral("bench-data");
+    QString server; // --server CONNECTION: the books moved to this (emptied) server database
     int reps = 20, rounds = 3;
     QList<int> sizes = {10000, 20000, 40000};
     explicit Options(const QStringList &args)
@@ -318,6 +336,8 @@ struct Options {
                 floor = args[++i];
             else if (a == "--dir")
                 dir = args[++i];
+            else if (a == "--server")
+                server = args[++i];
             else if (a == "--reps")
                 reps = args[++i].toInt();
             else if (a == "--rounds")

@@ -7,6 +7,9 @@
 // median of the rounds' ratios. Not a test.
 //
 //   bench_save --floor FLOOR [--dir FOLDER] [--reps N] [--rounds R] [--sizes 10000,20000,40000]
+//              [--server CONNECTION]
+// With --server the program works on the same office moved to that server's database (which
+// it empties first); the floor stays the file's.
 #include "bench_office.h"
 
 #include "core/number_text.h"
@@ -339,7 +342,10 @@ int main(int argc, char **argv)
         QList<double> floorSaveMedians;
         for (int size : opt.sizes) {
             const QString office = floorOffice(opt.floor, opt.dir, size);
-            Window w(programFolder(opt.dir, office, QStringLiteral("program-save")));
+            const QString folder = programFolder(opt.dir, office, QStringLiteral("program-save"));
+            if (!opt.server.isEmpty())
+                moveToServer(folder, opt.server);
+            Window w(folder, opt.server);
             Office o(w);
             const qint64 loginPeak = peakMemoryMiB();
             resetPeakMemory();
@@ -362,7 +368,8 @@ int main(int argc, char **argv)
                 const double floorSave = fl.value("1c as 1b, (pxxh,iid) from index on pxxh TOTAL");
                 save.round(newSave(o, opt.reps, &painted).median(), floorSave);
                 savePainted.round(painted.median(), floorSave);
-                saveRaw.round(rawNewSave(o, opt.reps).median(), floorSave);
+                if (opt.server.isEmpty()) // its statements run on SQLite's handle
+                    saveRaw.round(rawNewSave(o, opt.reps).median(), floorSave);
                 modify.round(modifySave(o, opt.reps).median(), 0);
                 look.round(lookup(o, opt.reps, &rows).median(),
                            fl.value("2 lookup ranges + LIKE..ESCAPE filter"));
@@ -371,7 +378,8 @@ int main(int argc, char **argv)
             }
             save.print();
             savePainted.print();
-            saveRaw.print();
+            if (opt.server.isEmpty())
+                saveRaw.print();
             modify.print();
             look.print();
             out() << "  (" << rows << " customers found)" << Qt::endl;

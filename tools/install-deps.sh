@@ -4,6 +4,7 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev
           qt6-translations-l10n
           libsqlcipher-dev sqlcipher libsodium-dev libfreexl-dev libxlsxwriter-dev libminizip-dev zlib1g-dev
+          libpq-dev postgresql-15 postgresql-client-15
           python3-xlrd poppler-utils
           xvfb xauth imagemagick fontconfig fonts-arphic-uming fonts-wqy-microhei unicode-data
           dpkg-dev file desktop-file-utils appstream lintian)

@@ -85,10 +85,20 @@ QString quoted(const QString &identifier)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+// A copy of pages is the file's own; a server's books are backed up on the server.
+void requireFile(db::Database &d)
+{
+    if (d.engine() == db::Engine::Server)
+        throw TUserError(
+            QStringLiteral("账目保存在数据库服务器上，本程序的备份和恢复只用于本机数据库。"
+                           "服务器上的数据请由管理员用 pg_dump 备份。"));
+}
+
 // Copies source into the new file part and returns the row counts of source, read in the same
 // snapshot the pages were copied from.
 TableCounts copyInto(db::Database &source, const QString &part, const Progress &progress)
 {
+    requireFile(source);
     if (QFileInfo::exists(part))
         throw TUserError(QStringLiteral("临时文件 %1 已存在").arg(native(part)));
     try {
@@ -294,6 +304,7 @@ QString restoreDatabase(TDemoDM &dm, const QString &chosenFile, const QDateTime 
     if (chosen.canonicalFilePath() == QFileInfo(database).canonicalFilePath())
         throw TUserError(QStringLiteral("不能用数据库文件本身恢复"));
     db::Database &current = dm.db();
+    requireFile(current);
     if (current.inTransaction())
         throw TUserError(QStringLiteral("数据库正在写入，请稍后再恢复"));
 

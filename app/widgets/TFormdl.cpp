@@ -37,6 +37,9 @@ TFormdl::TFormdl(TDemoDM &dm, QWidget *parent)
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn2 = new QPushButton(QStringLiteral("退出"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn3 = new QPushButton(QStringLiteral("数据库设置"), this);
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    BitBtn3->setAutoDefault(false);
     // Enter is handled per field; no button may swallow it as the dialog default.
     BitBtn1->setAutoDefault(false);
     BitBtn2->setAutoDefault(false);
@@ -51,6 +54,7 @@ TFormdl::TFormdl(TDemoDM &dm, QWidget *parent)
     form->addRow(QStringLiteral("员工/用户编号"), ComboBox1);
     form->addRow(QStringLiteral("密码"), Edit1);
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(BitBtn3);
     buttons->addStretch();
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);

@@ -26,6 +26,7 @@ public:
     QLineEdit *Edit1;     // 密码
     QPushButton *BitBtn1; // 确定
     QPushButton *BitBtn2; // 退出
+    QPushButton *BitBtn3; // 数据库设置
     QLabel *Label3;       // initial password hint
 
     void BitBtn1Click();

@@ -1,6 +1,7 @@
 #include "app/widgets/TOrderForm.h"
 
 #include "app/help_document.h"
+#include "app/widgets/TDatabaseDialog.h"
 #include "app/widgets/TFormdl.h"
 #include "app/widgets/TFormmmxg.h"
 #include "app/widgets/THelpPage.h"
@@ -88,6 +89,12 @@ TOrderForm::TOrderForm(TGlobal &settings, TDemoDM &dm, QWidget *parent)
     layout->addWidget(PageControl1);
 
     Formdl = new TFormdl(dm, this);
+    connect(Formdl->BitBtn3, &QPushButton::clicked, this, [this] {
+        if (!chooseDatabase(Formdl))
+            return;
+        if (!Formdl->FormShow())
+            TUi::get().message(QStringLiteral("data error\n") + m_dm.openFailure());
+    });
     Formmmxg = new TFormmmxg(dm, this);
     TabSheet1->bind(settings, dm);
     connect(TabSheet1, &TEntryPage::printSerialChanged, this,
@@ -144,15 +151,24 @@ TOrderForm::TOrderForm(TGlobal &settings, TDemoDM &dm, QWidget *parent)
     connect(TabSheet4->SpeedButton36, &QPushButton::clicked, this, &TOrderForm::SpeedButton36Click);
 }
 
+bool TOrderForm::chooseDatabase(QWidget *parent)
+{
+    TDatabaseDialog dialog(m_settings, m_dm, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 bool TOrderForm::FormShow()
 {
     // "data error", and beneath it why, so an office can tell what happened.
     const auto dataError = [this] {
         TUi::get().message(QStringLiteral("data error\n") + m_dm.openFailure());
     };
-    if (!Formdl->FormShow()) {
+    while (!Formdl->FormShow()) {
         dataError();
-        return false;
+        // Books on a server: the settings may be what is wrong (or the server is stopped);
+        // the clerk may correct them and try again.
+        if (!m_dm.onServer() || !chooseDatabase(this))
+            return false;
     }
     if (Formdl->exec() != QDialog::Accepted)
         return false;

@@ -56,6 +56,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // "数据库设置"; true when a database was chosen (the data module points at it, closed).
+    bool chooseDatabase(QWidget *parent);
+
     void loadWindow();
     void loadTiers();
     void showMasterPage();

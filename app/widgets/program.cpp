@@ -16,18 +16,21 @@
 int runProgram(const QString &programFile)
 {
     const TOfficeFolder folder = officeFolderFor(programFile, db::databaseFileName());
+    // The settings first: they say whether the books are a file here or on a server.
+    TGlobal settings(folder.iniFile);
     bool firstStart = false;
     try {
-        firstStart = prepareOfficeFolder(folder);
+        firstStart = prepareOfficeFolder(folder, settings.onServer());
     } catch (const std::exception &e) {
         showUncaughtError(e);
         return 1;
     }
-    TGlobal settings(folder.iniFile);
     TGlobal::setInstance(&settings);
     int rc = 0;
     {
         TDemoDM dm(folder.office);
+        if (settings.onServer())
+            dm.setServer(settings.databaseServer());
         TOrderForm form(settings, dm);
         form.setShippedFolder(folder.shipped);
         form.Formdl->setFirstStart(firstStart);

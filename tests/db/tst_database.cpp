@@ -41,20 +41,30 @@ private slots:
     void fileIsEncrypted();
     void schema_data();
     void schema();
+    void serverSchemaHasTheFilesColumns();
     void upgradeFromThePreviousVersion_data();
     void upgradeFromThePreviousVersion();
+    void seedRows_data() { engineRows(); }
     void seedRows();
+    void copyBetweenReceiptTablesKeepsEveryColumn_data() { engineRows(); }
     void copyBetweenReceiptTablesKeepsEveryColumn();
+    void textEqualityIgnoresCase_data() { engineRows(); }
     void textEqualityIgnoresCase();
+    void namesOrderByPinyin_data() { engineRows(); }
     void namesOrderByPinyin();
+    void deletedCounterIsNeverReused_data() { engineRows(); }
     void deletedCounterIsNeverReused();
     void openFailures_data();
     void openFailures();
     void refusedWritesSayWhy_data();
     void refusedWritesSayWhy();
+    void wrapperBindsAndReads_data() { engineRows(); }
     void wrapperBindsAndReads();
+    void preparedStatementsAreKeptAndStartClean_data() { engineRows(); }
     void preparedStatementsAreKeptAndStartClean();
+    void transactionRollsBackUnlessCommitted_data() { engineRows(); }
     void transactionRollsBackUnlessCommitted();
+    void likeEscapeMatchesLiterally_data() { engineRows(); }
     void likeEscapeMatchesLiterally();
 };
 
@@ -105,6 +115,39 @@ void TestDatabase::schema()
     QVERIFY(d->scalar(QStringLiteral("PRAGMA user_version")).toInt() >= 1);
 }
 
+// The server's tables have the file's columns in the file's order (so that whole-row copies
+// and moving an office's books work), the staging table one more for its order.
+void TestDatabase::serverSchemaHasTheFilesColumns()
+{
+    HQ_SKIP_WITHOUT_SERVER(db::Engine::Server);
+    TestProgramDir file;
+    TestProgramDir server(db::Engine::Server);
+    auto f = file.open();
+    auto s = server.open();
+    QCOMPARE(s->schemaVersion(), db::kSchemaVersion);
+    Statement tables(*f, QStringLiteral("select name from sqlite_master where type='table' and "
+                                        "name not like 'sqlite%' order by name"));
+    int seen = 0;
+    while (tables.next()) {
+        const QString table = tables.text(QStringLiteral("name"));
+        QStringList expected;
+        for (const QString &c : columnsOf(*f, table))
+            expected << c.toLower();
+        if (table == QLatin1String("tb_fhzb"))
+            expected << QStringLiteral("hq_row");
+        QStringList actual;
+        Statement cols(*s, QStringLiteral("select column_name from information_schema.columns "
+                                          "where table_schema = current_schema() and "
+                                          "table_name = :t order by ordinal_position"));
+        cols.bind(QStringLiteral("t"), table.toLower());
+        while (cols.next())
+            actual << cols.text(QStringLiteral("column_name"));
+        QCOMPARE(actual, expected);
+        ++seen;
+    }
+    QCOMPARE(seen, s->tableCount() - 1); // all but the schema version's table
+}
+
 // Databases made by earlier versions (1: an index by date, 2: and one by month) end with the
 // one index of the history queries, in one step; a current one is left alone.
 void TestDatabase::upgradeFromThePreviousVersion_data()
@@ -152,9 +195,11 @@ void TestDatabase::upgradeFromThePreviousVersion()
 
 void TestDatabase::seedRows()
 {
-    TestProgramDir dir;
+    QFETCH(db::Engine, engine);
+    HQ_SKIP_WITHOUT_SERVER(engine);
+    TestProgramDir dir(engine);
     auto d = dir.open();
-    Statement tiers(*d, QStringLiteral("select nr, qs, js, dj from csszb order by rowid"));
+    Statement tiers(*d, QStringLiteral("select nr, qs, js, dj from csszb order by qs"));
     QStringList names;
     double firstPrice = 0;
     while (tiers.next()) {
@@ -180,7 +225,9 @@ void TestDatabase::seedRows()
 
 void TestDatabase::copyBetweenReceiptTablesKeepsEveryColumn()
 {
-    TestProgramDir dir;
+    QFETCH(db::Engine, engine);
+    HQ_SKIP_WITHOUT_SERVER(engine);
+    TestProgramDir dir(engine);
     auto d = dir.open();
     // Every column gets a distinct value of its own kind.
     QStringList names, params;
@@ -192,8 +239,13 @@ void TestDatabase::copyBetweenReceiptTablesKeepsEveryColumn()
     }
     Statement ins(*d, QStringLiteral("insert into P_ORDERD(%1) values(%2)")
                           .arg(names.join(u','), params.join(u',')));
-    for (int i = 0; i < names.size(); ++i)
-        ins.bind(names[i], QStringLiteral("v%1").arg(i));
+    // Numbers fit every column but the dates (the server's columns are typed).
+    for (int i = 0; i < names.size(); ++i) {
+        if (names[i] == QLatin1String("rq") || names[i] == QLatin1String("dysj"))
+            ins.bind(names[i], QDateTime(QDate(2026, 1, 1 + i % 28), QTime(8, i % 60)));
+        else
+            ins.bind(names[i], i + 1);
+    }
     ins.exec();
     d->exec(QStringLiteral("insert into P_ORDERDBAK select * from P_ORDERD"));
     d->exec(QStringLiteral("insert into P_ORDERD_del select * from P_ORDERDBAK"));
@@ -209,7 +261,9 @@ void TestDatabase::copyBetweenReceiptTablesKeepsEveryColumn()
 
 void TestDatabase::textEqualityIgnoresCase()
 {
-    TestProgramDir dir;
+    QFETCH(db::Engine, engine);
+    HQ_SKIP_WITHOUT_SERVER(engine);
+    TestProgramDir dir(engine);
     auto d = dir.open();
     d->exec(QStringLiteral("insert into hhb(hh, hm, hmpy) values('AbC1', '张三', 'ZS')"));
     const auto count = [&](const QString &where, const QString &v) {
@@ -227,7 +281,9 @@ void TestDatabase::textEqualityIgnoresCase()
 // readings, as an office sorts them (not by character code).
 void TestDatabase::namesOrderByPinyin()
 {
-    TestProgramDir dir;
+    QFETCH(db::Engine, engine);
+    HQ_SKIP_WITHOUT_SERVER(engine);
+    TestProgramDir dir(engine);
     auto d = dir.open();
     QStringList order;
     QString names;
@@ -236,7 +292,7 @@ void TestDatabase::namesOrderByPinyin()
             (names.isEmpty() ? QStringLiteral("select '") : QStringLiteral(" union all select '")) +
             QString::fromUtf8(name) + QStringLiteral("' as n");
     Statement st(*d, QStringLiteral("select n from (") + names +
-                         QStringLiteral(") order by n collate pinyin"));
+                         QStringLiteral(") as names order by n collate pinyin"));
     while (st.next())
         order << st.value(0).toString();
     QCOMPARE(order,
@@ -247,7 +303,9 @@ void TestDatabase::namesOrderByPinyin()
 
 void TestDatabase::deletedCounterIsNeverReused()
 {
-    TestProgramDir dir;
+    QFETCH(db::Engine, engine);
+    HQ_SKIP_WITHOUT_SERVER(engine);
+    TestProgramDir dir(engine);
     auto d = dir.open();
     d->exec(QStringLiteral("insert into P_ORDERD(sjxh) values('00000001')"));
     d->exec(QStringLiteral("insert into P_ORDERD(sjxh) values('00000002')"));
@@ -358,7 +416,9 @@ void TestDatabase::refusedWritesSayWhy()
 
 void TestDatabase::wrapperBindsAndReads()
 {
-    TestProgramDir dir;
+    QFETCH(db::Engine, engine);
+    HQ_SKIP_WITHOUT_SERVER(engine);
+    TestProgramDir dir(engine);
     auto d = dir.open();
     Statement ins(*d, QStringLiteral("insert into P_ORDERD(rq, dj, cost, pxxh, bhmc) "
                                      "values(:rq, :dj, :cost, :pxxh, :bhmc)"));
@@ -386,7 +446,9 @@ void TestDatabase::wrapperBindsAndReads()
 
 void TestDatabase::preparedStatementsAreKeptAndStartClean()
 {
-    TestProgramDir dir;
+    QFETCH(db::Engine, engine);
+    HQ_SKIP_WITHOUT_SERVER(engine);
+    TestProgramDir dir(engine);
     auto d = dir.open();
     const QString insert = QStringLiteral("insert into hhb(hh, hm, dd) values(:hh, :hm, :dd)");
     {
@@ -426,7 +488,9 @@ void TestDatabase::preparedStatementsAreKeptAndStartClean()
 
 void TestDatabase::transactionRollsBackUnlessCommitted()
 {
-    TestProgramDir dir;
+    QFETCH(db::Engine, engine);
+    HQ_SKIP_WITHOUT_SERVER(engine);
+    TestProgramDir dir(engine);
     auto d = dir.open();
     const auto customers = [&] {
         return d->scalar(QStringLiteral("select count(*) from hhb")).toInt();
@@ -453,7 +517,9 @@ void TestDatabase::transactionRollsBackUnlessCommitted()
 
 void TestDatabase::likeEscapeMatchesLiterally()
 {
-    TestProgramDir dir;
+    QFETCH(db::Engine, engine);
+    HQ_SKIP_WITHOUT_SERVER(engine);
+    TestProgramDir dir(engine);
     auto d = dir.open();
     for (const char *name : {"a%b", "axb", "a_c", "abc", "a\\d"})
         d->exec(QStringLiteral("insert into hhb(hm) values(:n)"),

@@ -33,7 +33,7 @@ struct EntryEnv {
         QFile::copy(from.dir.filePath(QStringLiteral("heqi.ini")),
                     dir.dir.filePath(QStringLiteral("heqi.ini")));
         settings = std::make_unique<TGlobal>(dir.dir.filePath(QStringLiteral("heqi.ini")));
-        dm = std::make_unique<TDemoDM>(dir.path());
+        dm = dir.dataModule();
         dm->open();
         fields = std::make_unique<TEntryFields>();
         form = std::make_unique<TEntryForm>(*fields, *dm, *settings);

@@ -65,8 +65,13 @@ QStringList sequence(int n)
 class TestEntryForm : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { engineRows(); }
     void initTestCase();
-    void init() { m_ui = std::make_unique<FakeUi>(); }
+    void init()
+    {
+        HQ_ENGINE_INIT();
+        m_ui = std::make_unique<FakeUi>();
+    }
     void cleanup() { m_ui.reset(); }
 
     void newSaveStoresEveryColumn();
@@ -84,6 +89,7 @@ private slots:
     void modifySaveOfANumberNotInUse();
     void formReset();
     void lockedDatabaseStoresNothing();
+    void serverGoneDuringSaveStoresNothing();
     void refusedWriteStoresNothing_data();
     void refusedWriteStoresNothing();
     void directPrinting();
@@ -93,22 +99,25 @@ private slots:
     void unusualTextsAreStoredAsTyped();
 
 private:
-    std::unique_ptr<TestProgramDir> m_template;
+    EngineTemplates m_template;
     std::unique_ptr<FakeUi> m_ui;
 };
 
 void TestEntryForm::initTestCase()
 {
-    m_template = std::make_unique<TestProgramDir>();
-    auto d = m_template->open();
-    d->exec(QStringLiteral("insert into zgxxb(zgxm,py,mm,bz) values('李四','002','','收款人')"));
-    d->exec(QStringLiteral("insert into zgxxb(zgxm,py,mm,bz) values('赵六','003','','收款人')"));
-    d->exec(QStringLiteral("insert into cmcb(cmc,cmcpy) values('幸福小区','xfxq')"));
-    d->exec(QStringLiteral("update sjxhb set sjxh=57 where lbmc='销售单'"));
-    QFile ini(m_template->dir.filePath(QStringLiteral("heqi.ini")));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write(
-        QStringEncoder("GBK")(QStringLiteral("[Judge]\r\nstrsjlx=销售单\r\nstr_skr=李四\r\n")));
+    m_template.setup([](TestProgramDir &t) {
+        auto d = t.open();
+        d->exec(
+            QStringLiteral("insert into zgxxb(zgxm,py,mm,bz) values('李四','002','','收款人')"));
+        d->exec(
+            QStringLiteral("insert into zgxxb(zgxm,py,mm,bz) values('赵六','003','','收款人')"));
+        d->exec(QStringLiteral("insert into cmcb(cmc,cmcpy) values('幸福小区','xfxq')"));
+        d->exec(QStringLiteral("update sjxhb set sjxh=57 where lbmc='销售单'"));
+        QFile ini(t.dir.filePath(QStringLiteral("heqi.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(
+            QStringEncoder("GBK")(QStringLiteral("[Judge]\r\nstrsjlx=销售单\r\nstr_skr=李四\r\n")));
+    });
 }
 
 void TestEntryForm::newSaveStoresEveryColumn()
@@ -660,6 +669,7 @@ void TestEntryForm::sequenceFollowsEveryChange()
 
 void TestEntryForm::lockedDatabaseStoresNothing()
 {
+    HQ_FILE_ONLY("a lock on the file");
     EntryEnv e(*m_template);
     e.start();
     fillReceipt(e, QStringLiteral("张三"), QStringLiteral("1001"), QStringLiteral("09"),
@@ -678,6 +688,32 @@ void TestEntryForm::lockedDatabaseStoresNothing()
     QCOMPARE(e.count("select count(*) from hhb"), 0);
     QCOMPARE(e.text(F::edit41), QStringLiteral("张三"));
     QCOMPARE(e.text(F::Edit3), QStringLiteral("00000058"));
+    QVERIFY(e.form->SpeedButton1Click());
+    QCOMPARE(e.count("select count(*) from p_orderd where sjxh='00000058'"), 1);
+}
+
+// The server ends the program's session (a restart, a dropped network) just before the save:
+// the clerk is told the receipt was not saved and keeps the typed form; once connected again,
+// the same press stores it.
+void TestEntryForm::serverGoneDuringSaveStoresNothing()
+{
+    HQ_SERVER_ONLY("the server's connection");
+    EntryEnv e(*m_template);
+    e.start();
+    fillReceipt(e, QStringLiteral("张三"), QStringLiteral("1001"), QStringLiteral("09"),
+                QStringLiteral("350"), QStringLiteral("300"));
+    const qint64 session = e.count("select pg_backend_pid()");
+    e.dir.open()->scalar(QStringLiteral("select pg_terminate_backend(:p)"),
+                         {{QStringLiteral("p"), session}});
+    QVERIFY(!e.form->SpeedButton1Click());
+    QCOMPARE(m_ui->messages.size(), 1);
+    QVERIFY2(m_ui->messages.at(0).startsWith(
+                 QStringLiteral("与数据库服务器的连接已断开，本张单据没有保存。")),
+             qPrintable(m_ui->messages.at(0)));
+    QCOMPARE(e.text(F::edit41), QStringLiteral("张三"));
+    QCOMPARE(e.text(F::Edit3), QStringLiteral("00000058"));
+    e.dm->open();
+    QCOMPARE(e.count("select count(*) from p_orderd"), 0);
     QVERIFY(e.form->SpeedButton1Click());
     QCOMPARE(e.count("select count(*) from p_orderd where sjxh='00000058'"), 1);
 }
@@ -701,6 +737,7 @@ void TestEntryForm::refusedWriteStoresNothing_data()
 
 void TestEntryForm::refusedWriteStoresNothing()
 {
+    HQ_FILE_ONLY("the file's PRAGMAs");
     QFETCH(QString, refuse);
     QFETCH(QString, allow);
     QFETCH(QString, message);
@@ -796,9 +833,13 @@ void TestEntryForm::storedNumbers()
         return e.db().scalar(QString::fromLatin1(sql)).toString();
     };
     QCOMPARE(value("select dj from p_orderd"), QStringLiteral("0.5235"));
-    QCOMPARE(value("select typeof(scye) || ' ' || scye from p_orderd"), QStringLiteral("real 0.0"));
-    QCOMPARE(value("select typeof(bcss) || ' ' || bcss from p_orderd"),
-             QStringLiteral("real 300.0"));
+    // Stored as numbers, not as the typed texts.
+    for (const auto &[column, number] : {std::pair{"scye", 0.0}, std::pair{"bcss", 300.0}}) {
+        const QVariant v =
+            e.db().scalar(QStringLiteral("select %1 from p_orderd").arg(QLatin1String(column)));
+        QCOMPARE(v.typeId(), QMetaType::Double);
+        QCOMPARE(v.toDouble(), number);
+    }
 }
 
 void TestEntryForm::unusualTextsAreStoredAsTyped_data()

@@ -36,8 +36,13 @@ void addReceipts(db::Database &db, const QString &table, const QStringList &rece
 class TestEntryLookup : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { engineRows(); }
     void initTestCase();
-    void init() { m_ui = std::make_unique<FakeUi>(); }
+    void init()
+    {
+        HQ_ENGINE_INIT();
+        m_ui = std::make_unique<FakeUi>();
+    }
     void cleanup() { m_ui.reset(); }
 
     void customerLookup_data();
@@ -51,29 +56,34 @@ private slots:
     void startReading();
 
 private:
-    std::unique_ptr<TestProgramDir> m_template;
+    EngineTemplates m_template;
     std::unique_ptr<FakeUi> m_ui;
 };
 
 void TestEntryLookup::initTestCase()
 {
-    m_template = std::make_unique<TestProgramDir>();
-    auto d = m_template->open();
-    const QStringList customers = {"1001|张三|zs|幸福小区", "2001|张思|zs|和平小区",
-                                   "1002|李四|ls|幸福小区", "3001|O'Brien|OBrien|外企",
-                                   "4001|100%电|100d|外企", "5001|a_b|ab|外企",
-                                   "5002|aXb|aXb|外企",     "6001|郑丽|zl|和平小区"};
-    for (const QString &c : customers) {
-        const QStringList p = c.split(u'|');
-        d->exec("insert into hhb(hh,hm,hmpy,cmc,dd,qt,addr,khyh,yhzh,cbdh,cpxsh) "
-                "values(:hh,:hm,:py,:cmc,123.5,'其它','地址'||:hh,'银行','账号','段','9')",
-                {{"hh", p[0]}, {"hm", p[1]}, {"py", p[2]}, {"cmc", p[3]}});
-    }
-    for (const char *p :
-         {"幸福小区|xfxq", "幸运村|xyc", "和平小区|hpxq", "和平小区|hpxq", "50%新村|50xc"}) {
-        const QStringList x = QString::fromUtf8(p).split(u'|');
-        d->exec("insert into cmcb(cmc,cmcpy) values(:c,:p)", {{"c", x[0]}, {"p", x[1]}});
-    }
+    m_template.setup([](TestProgramDir &t) {
+        auto d = t.open();
+        const QStringList customers = {"1001|张三|zs|幸福小区", "2001|张思|zs|和平小区",
+                                       "1002|李四|ls|幸福小区", "3001|O'Brien|OBrien|外企",
+                                       "4001|100%电|100d|外企", "5001|a_b|ab|外企",
+                                       "5002|aXb|aXb|外企",     "6001|郑丽|zl|和平小区"};
+        for (const QString &c : customers) {
+            const QStringList p = c.split(u'|');
+            d->exec("insert into hhb(hh,hm,hmpy,cmc,dd,qt,addr,khyh,yhzh,cbdh,cpxsh) "
+                    "values(:hh,:hm,:py,:cmc,123.5,'其它',:addr,'银行','账号','段','9')",
+                    {{"hh", p[0]},
+                     {"hm", p[1]},
+                     {"py", p[2]},
+                     {"cmc", p[3]},
+                     {"addr", QStringLiteral("地址") + p[0]}});
+        }
+        for (const char *p :
+             {"幸福小区|xfxq", "幸运村|xyc", "和平小区|hpxq", "和平小区|hpxq", "50%新村|50xc"}) {
+            const QStringList x = QString::fromUtf8(p).split(u'|');
+            d->exec("insert into cmcb(cmc,cmcpy) values(:c,:p)", {{"c", x[0]}, {"p", x[1]}});
+        }
+    });
 }
 
 void TestEntryLookup::customerLookup_data()
@@ -113,6 +123,7 @@ void TestEntryLookup::customerLookup()
 
 void TestEntryLookup::lookupKeepsUsingTheIndexes()
 {
+    HQ_FILE_ONLY("the file's query planner");
     // The typed text is escaped, which alone would make every lookup read the whole table.
     auto d = m_template->open();
     for (const QString typed : {"zs", "O'B", "100%"}) {

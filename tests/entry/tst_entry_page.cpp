@@ -53,7 +53,7 @@ struct Window {
     {
         QFile::copy(from.dir.filePath("heqi.ini"), dir.dir.filePath("heqi.ini"));
         settings = std::make_unique<TGlobal>(dir.dir.filePath("heqi.ini"));
-        dm = std::make_unique<TDemoDM>(dir.path());
+        dm = dir.dataModule();
         form = std::make_unique<TOrderForm>(*settings, *dm);
         answerLogin();
         if (!form->FormShow())
@@ -87,8 +87,13 @@ bool yellow(QWidget *w)
 class TestEntryPage : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { engineRows(); }
     void initTestCase();
-    void init() { m_ui = std::make_unique<FakeUi>(); }
+    void init()
+    {
+        HQ_ENGINE_INIT();
+        m_ui = std::make_unique<FakeUi>();
+    }
     void cleanup() { m_ui.reset(); }
 
     void receiptTypedByKeyboardAlone();
@@ -113,26 +118,27 @@ private slots:
 
 private:
     std::unique_ptr<Window> m_walkWindow; // one window serves every row of the Enter walk
-    std::unique_ptr<TestProgramDir> m_template;
+    EngineTemplates m_template;
     std::unique_ptr<FakeUi> m_ui;
 };
 
 void TestEntryPage::initTestCase()
 {
-    m_template = std::make_unique<TestProgramDir>();
-    auto d = m_template->open();
-    d->exec("insert into zgxxb(zgxm,py,mm,bz) values('李四','002','','收款人')");
-    d->exec("insert into zgxxb(zgxm,py,mm,bz) values('赵六','003','','收款人')");
-    d->exec("insert into cmcb(cmc,cmcpy) values('幸福小区','xfxq')");
-    d->exec("insert into hhb(hh,hm,hmpy,cmc,dd,addr,cbdh) values('1001','张三','zs','幸福小区',"
-            "50,'一街','A段')");
-    d->exec("insert into hhb(hh,hm,hmpy,cmc,dd,addr,cbdh) values('2001','张思','zs','和平小区',"
-            "60,'二街','B段')");
-    d->exec("update sjxhb set sjxh=57");
-    QFile ini(m_template->dir.filePath("heqi.ini"));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringEncoder("GBK")(
-        QStringLiteral("[Judge]\r\nstrsjlx=销售单\r\nstr_skr=李四\r\nstr_tpr=王五\r\n")));
+    m_template.setup([](TestProgramDir &t) {
+        auto d = t.open();
+        d->exec("insert into zgxxb(zgxm,py,mm,bz) values('李四','002','','收款人')");
+        d->exec("insert into zgxxb(zgxm,py,mm,bz) values('赵六','003','','收款人')");
+        d->exec("insert into cmcb(cmc,cmcpy) values('幸福小区','xfxq')");
+        d->exec("insert into hhb(hh,hm,hmpy,cmc,dd,addr,cbdh) values('1001','张三','zs','幸福小区',"
+                "50,'一街','A段')");
+        d->exec("insert into hhb(hh,hm,hmpy,cmc,dd,addr,cbdh) values('2001','张思','zs','和平小区',"
+                "60,'二街','B段')");
+        d->exec("update sjxhb set sjxh=57");
+        QFile ini(t.dir.filePath("heqi.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringEncoder("GBK")(
+            QStringLiteral("[Judge]\r\nstrsjlx=销售单\r\nstr_skr=李四\r\nstr_tpr=王五\r\n")));
+    });
 }
 
 void TestEntryPage::receiptTypedByKeyboardAlone()

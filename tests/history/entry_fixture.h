@@ -37,6 +37,7 @@ struct Office {
           form(fields, dm, settings)
     {
         settings.strdyf = QStringLiteral("N");
+        dir.configure(dm);
         dm.open();
         dm.P_OrderDADS->open(TReceiptListStore::listSql());
         fields.setTiers(tiers({0, 200, 0.5, 200, 400, 0.05, 400, 999999, 0.3}));

@@ -60,6 +60,7 @@ struct Office {
     FakeUi ui;
     explicit Office(const TestProgramDir &from) : dir(from)
     {
+        dir.configure(dm);
         dm.open();
         ui.previewPdf = QDir(dir.path()).filePath(QStringLiteral("preview.pdf"));
         for (const Archived &a : archive())
@@ -122,10 +123,11 @@ Q_DECLARE_METATYPE(THistoryConditions)
 
 class TestHistoryQuery : public QObject {
     Q_OBJECT
-    std::unique_ptr<TestProgramDir> m_template; // a fresh database, copied for each test
+    EngineTemplates m_template; // a fresh database, copied for each test
 
 private slots:
-    void initTestCase() { m_template = std::make_unique<TestProgramDir>(); }
+    void initTestCase_data() { engineRows(); }
+    void init() { HQ_ENGINE_INIT(); }
     void conditions_data();
     void conditions();
     void badDates_data();
@@ -266,8 +268,8 @@ void TestHistoryQuery::deleteFailureKeepsReceipt()
     Office o(*m_template);
     THistoryQuery q(o.dm);
     QVERIFY(q.run(where("张三丰"), nullptr));
-    o.db().execScript(QStringLiteral("create trigger refuse before delete on P_ORDERDBAK "
-                                     "begin select raise(abort, 'disk failed'); end;"));
+    injectFault(o.db(), QStringLiteral("create trigger refuse before delete on P_ORDERDBAK "
+                                       "begin select raise(abort, 'disk failed'); end;"));
     o.ui.answers << true;
     QVERIFY_THROWS_EXCEPTION(db::DbError, q.deleteRow(0));
     QCOMPARE(fixture::count(o.db(), QStringLiteral("P_ORDERDBAK")), 9);
@@ -473,6 +475,7 @@ void TestHistoryQuery::plans_data()
 // else; the rows come in pinyin order all the same.
 void TestHistoryQuery::plans()
 {
+    HQ_FILE_ONLY("the file's query planner");
     QFETCH(THistoryConditions, c);
     QFETCH(QString, search);
     Office o(*m_template);

@@ -116,7 +116,9 @@ class TestReceiptList : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data() { engineRows(); }
     void initTestCase();
+    void init() { HQ_ENGINE_INIT(); }
     void showsReceiptsNewestFirstWithTheirSum();
     void footerSumNeverWraps();
     void footerStaysUnderItsColumns();
@@ -137,13 +139,10 @@ private slots:
     void onTheEntryPage();
 
 private:
-    std::unique_ptr<TestProgramDir> m_template;
+    EngineTemplates m_template;
 };
 
-void TestReceiptList::initTestCase()
-{
-    m_template = std::make_unique<TestProgramDir>();
-}
+void TestReceiptList::initTestCase() {}
 
 void TestReceiptList::showsReceiptsNewestFirstWithTheirSum()
 {
@@ -204,8 +203,12 @@ void TestReceiptList::footerSumNeverWraps()
     db::Database &db = office.dm.db();
     for (const char *serial : {"00000001", "00000002", "00000003"})
         addReceipt(db, QString::fromLatin1(serial), QStringLiteral("A01"), numtext::kMaxAmount);
-    addReceipt(db, QStringLiteral("00000004"), QStringLiteral("A02"), 1);
-    db.exec(QStringLiteral("update P_ORDERD set cost=1e300 where sjxh='00000004'"));
+    // A value beyond any amount: the file holds what it is given; the server's amount column
+    // refuses it.
+    if (db.engine() == db::Engine::File) {
+        addReceipt(db, QStringLiteral("00000004"), QStringLiteral("A02"), 1);
+        db.exec(QStringLiteral("update P_ORDERD set cost=1e300 where sjxh='00000004'"));
+    }
     ListPage page(office);
     page.list->reopen();
     QCOMPARE(page.model()->costTotal(), 3 * numtext::kMaxAmount);
@@ -442,6 +445,7 @@ void TestReceiptList::deleteAsksThenRemovesTheReceipt()
 
 void TestReceiptList::deleteOnLockedDatabaseChangesNothing()
 {
+    HQ_FILE_ONLY("a lock on the file");
     FakeUi ui;
     Office office(*m_template);
     addReceipt(office.dm.db(), QStringLiteral("00000001"), QStringLiteral("A01"), 75);
@@ -583,7 +587,7 @@ void TestReceiptList::archive()
         addReceipt(db, numtext::serialText(i), QStringLiteral("A0%1").arg(i), 10.25 * i,
                    {{QStringLiteral("pxxh"), i * 2}});
     if (!trigger.isEmpty())
-        db.execScript(trigger);
+        injectFault(db, trigger);
     ListPage page(office);
     page.list->reopen();
     page.modifyEnabled = true;

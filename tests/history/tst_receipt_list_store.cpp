@@ -12,7 +12,9 @@ class TestReceiptListStore : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data() { engineRows(); }
     void initTestCase();
+    void init() { HQ_ENGINE_INIT(); }
     void deleteMovesReceiptAndResetsLastReading_data();
     void deleteMovesReceiptAndResetsLastReading();
     void deleteTakesNumberAndCategoryTogether();
@@ -23,13 +25,10 @@ private slots:
     void archiveFailureMovesNothing();
 
 private:
-    std::unique_ptr<TestProgramDir> m_template; // creating a database is slow on purpose
+    EngineTemplates m_template; // creating a database is slow on purpose
 };
 
-void TestReceiptListStore::initTestCase()
-{
-    m_template = std::make_unique<TestProgramDir>();
-}
+void TestReceiptListStore::initTestCase() {}
 
 void TestReceiptListStore::deleteMovesReceiptAndResetsLastReading_data()
 {
@@ -85,10 +84,11 @@ void TestReceiptListStore::deleteTakesNumberAndCategoryTogether()
 
     TReceiptListStore(*db).deleteReceipt(QStringLiteral("00000005"), QStringLiteral("销售单"));
 
-    QCOMPARE(db->scalar(QStringLiteral("select group_concat(cost) from (select cost from "
-                                       "P_ORDERD order by iid)"))
-                 .toString(),
-             QStringLiteral("10.0,30.0"));
+    QStringList costs;
+    db::Statement left(*db, QStringLiteral("select cost from P_ORDERD order by iid"));
+    while (left.next())
+        costs << left.text(QStringLiteral("cost"));
+    QCOMPARE(costs, (QStringList{QStringLiteral("10"), QStringLiteral("30")}));
     QCOMPARE(db->scalar(QStringLiteral("select cost from P_ORDERD_del")).toDouble(), 20.0);
 }
 
@@ -110,7 +110,7 @@ void TestReceiptListStore::deleteFailureChangesNothing()
     auto db = dir.open();
     addCustomer(*db, QStringLiteral("A01"), 500);
     addReceipt(*db, QStringLiteral("00000001"), QStringLiteral("A01"), 75);
-    db->execScript(trigger);
+    injectFault(*db, trigger);
     const auto current = rows(*db, QStringLiteral("P_ORDERD"));
     const auto customers = rows(*db, QStringLiteral("hhb"));
 
@@ -134,7 +134,10 @@ void TestReceiptListStore::archiveMovesEveryReceiptUnchanged()
     // An earlier period already in the history, and a display sequence with a gap.
     db->exec(QStringLiteral("insert into P_ORDERDBAK(sjxh,lbmc,bhh,pxxh,iid,cost) "
                             "values('00000001','销售单','A01',1,1,12.5)"));
-    db->exec(QStringLiteral("insert into sqlite_sequence(name,seq) values('P_ORDERD',1)"));
+    if (db->engine() == db::Engine::File)
+        db->exec(QStringLiteral("insert into sqlite_sequence(name,seq) values('P_ORDERD',1)"));
+    else
+        db->scalar(QStringLiteral("select setval(pg_get_serial_sequence('p_orderd','iid'), 1)"));
     addReceipt(*db, QStringLiteral("00000002"), QStringLiteral("A01"), 75,
                {{QStringLiteral("pxxh"), 1}});
     addReceipt(*db, QStringLiteral("00000004"), QStringLiteral("B02"), 0.5,
@@ -170,10 +173,14 @@ void TestReceiptListStore::archiveFailureMovesNothing()
     addReceipt(*db, QStringLiteral("00000002"), QStringLiteral("B02"), 20);
     std::unique_ptr<db::Database> other;
     if (trigger.isEmpty()) {
+        // On the server another program's open transaction holds no lock that an archive
+        // waits for.
+        if (db->engine() == db::Engine::Server)
+            QSKIP("a lock on the file");
         other = dir.open();
         other->execScript(QStringLiteral("BEGIN IMMEDIATE"));
     } else {
-        db->execScript(trigger);
+        injectFault(*db, trigger);
     }
     const auto current = rows(*db, QStringLiteral("P_ORDERD"));
 

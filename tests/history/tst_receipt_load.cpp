@@ -16,20 +16,19 @@ class TestReceiptLoad : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data() { engineRows(); }
     void initTestCase();
+    void init() { HQ_ENGINE_INIT(); }
     void showsTheStoredReceipt_data();
     void showsTheStoredReceipt();
     void vanishedReceiptStopsAfterClearing();
     void damagedNumberLeavesTheFormAlone();
 
 private:
-    std::unique_ptr<TestProgramDir> m_template;
+    EngineTemplates m_template;
 };
 
-void TestReceiptLoad::initTestCase()
-{
-    m_template = std::make_unique<TestProgramDir>();
-}
+void TestReceiptLoad::initTestCase() {}
 
 void TestReceiptLoad::showsTheStoredReceipt_data()
 {
@@ -141,6 +140,8 @@ void TestReceiptLoad::damagedNumberLeavesTheFormAlone()
 {
     FakeUi ui;
     Office office(*m_template);
+    if (office.dm.db().engine() == db::Engine::Server)
+        QSKIP("the server's number columns hold numbers only");
     addReceipt(office.dm.db(), QStringLiteral("00000009"), QStringLiteral("B02"), 75,
                {{QStringLiteral("cjdl2"), QStringLiteral("1O0")}}); // a letter O: not a number
     office.fields.setText(F::Edit20, QStringLiteral("before"));

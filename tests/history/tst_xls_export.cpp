@@ -8,6 +8,7 @@
 #include "history/xls_writer.h"
 #include "support/fake_progress.h"
 #include "support/fake_ui.h"
+#include "support/test_db.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -18,6 +19,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+
 #include <QtTest>
 #include <csignal>
 #include <fcntl.h>
@@ -261,6 +263,7 @@ private slots:
     void xlsxHoldsEveryRow();
     void chosenFilter_data();
     void chosenFilter();
+    void queryModelReadDirectly_data() { engineRows(); }
     void queryModelReadDirectly();
     void badTargets_data();
     void badTargets();
@@ -546,9 +549,16 @@ void TestXlsExport::chosenFilter()
 // shown columns in any order, and a shown column the query lacks is empty.
 void TestXlsExport::queryModelReadDirectly()
 {
+    QFETCH(db::Engine, engine);
+    HQ_SKIP_WITHOUT_SERVER(engine);
+    TestProgramDir office(false, engine);
     QTemporaryDir dir;
-    db::Database d(dir.filePath(QStringLiteral("q.db")), QStringLiteral("k"),
-                   db::Database::OpenMode::Create);
+    const std::unique_ptr<db::Database> opened =
+        engine == db::Engine::Server
+            ? office.open()
+            : std::make_unique<db::Database>(dir.filePath(QStringLiteral("q.db")),
+                                             QStringLiteral("k"), db::Database::OpenMode::Create);
+    db::Database &d = *opened;
     TQueryModel model([&d]() -> db::Database & { return d; });
     // Values repeat across rows and the same text stands in a date and a plain column.
     QString sql;

@@ -5,8 +5,8 @@
 #include "db/widgets/TDBGrid.h"
 #include "master/widgets/TMasterPage.h"
 #include "support/fake_ui.h"
-#include "support/typing.h"
 #include "support/test_db.h"
+#include "support/typing.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -30,6 +30,7 @@ struct Page {
     TMasterPage page;
     explicit Page(const TestProgramDir &from) : dir(from), dm(dir.path())
     {
+        dir.configure(dm);
         dm.open();
         page.bind(dm);
         page.DBGrid1->setModel(dm.qsp);
@@ -65,8 +66,13 @@ QString renameQuestion(const QString &hh, const QString &stored, const QString &
 class TestMasterPage : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { engineRows(); }
     void initTestCase();
-    void init() { m_ui = std::make_unique<FakeUi>(); }
+    void init()
+    {
+        HQ_ENGINE_INIT();
+        m_ui = std::make_unique<FakeUi>();
+    }
     void cleanup() { m_ui.reset(); }
     void customerByKeyboard();
     void customerRowClickAndUpdate();
@@ -84,20 +90,21 @@ private slots:
     void tierSave();
 
 private:
-    std::unique_ptr<TestProgramDir> m_template;
+    EngineTemplates m_template;
     std::unique_ptr<FakeUi> m_ui;
 };
 
 void TestMasterPage::initTestCase()
 {
-    m_template = std::make_unique<TestProgramDir>();
-    auto d = m_template->open();
-    for (int i = 1; i <= 40; ++i) // enough rows to need scrolling
-        d->exec("insert into hhb(hh,hm,hmpy,addr,khyh,yhzh,qt,cbdh,cpxsh) values(:h,:m,'x','a',"
-                "'b','c','d','e','f')",
-                {{"h", QString::number(1000 + i)}, {"m", QStringLiteral("户%1").arg(i)}});
-    d->exec("insert into cmcb(cmc,cmcpy) values('幸福小区','xfxq')");
-    d->exec("insert into cmcb(cmc,cmcpy) values('和平小区','hpxq')");
+    m_template.setup([](TestProgramDir &t) {
+        auto d = t.open();
+        for (int i = 1; i <= 40; ++i) // enough rows to need scrolling
+            d->exec("insert into hhb(hh,hm,hmpy,addr,khyh,yhzh,qt,cbdh,cpxsh) values(:h,:m,'x',"
+                    "'a','b','c','d','e','f')",
+                    {{"h", QString::number(1000 + i)}, {"m", QStringLiteral("户%1").arg(i)}});
+        d->exec("insert into cmcb(cmc,cmcpy) values('幸福小区','xfxq')");
+        d->exec("insert into cmcb(cmc,cmcpy) values('和平小区','hpxq')");
+    });
 }
 
 void TestMasterPage::customerByKeyboard()
@@ -467,7 +474,8 @@ void TestMasterPage::tierSave()
         shown << e->text();
     QCOMPARE(shown, shownAfter);
     QStringList values;
-    db::Statement st(t.dm.db(), "select qs,js,dj from csszb order by rowid");
+    db::Statement st(t.dm.db(), "select qs,js,dj from csszb order by case nr when '第一档' then 1 "
+                                "when '第二档' then 2 else 3 end");
     while (st.next())
         values << st.text("qs") << st.text("js") << st.text("dj");
     QCOMPARE(values.join(','), stored);

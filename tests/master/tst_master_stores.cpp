@@ -62,10 +62,12 @@ void addReceipt(db::Database &d, const QString &table, const QString &bhh)
 class TestMasterStores : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { m_template = std::make_unique<TestProgramDir>(); }
+    void initTestCase_data() { engineRows(); }
     void init()
     {
-        m_dir = std::make_unique<TestProgramDir>(*m_template);
+        QFETCH_GLOBAL(db::Engine, engine);
+        HQ_SKIP_WITHOUT_SERVER(engine);
+        m_dir = std::make_unique<TestProgramDir>(m_templates.of(engine));
         m_db = m_dir->open();
     }
     void cleanup()
@@ -86,7 +88,7 @@ private slots:
     void tierStore();
 
 private:
-    std::unique_ptr<TestProgramDir> m_template;
+    EngineTemplates m_templates;
     std::unique_ptr<TestProgramDir> m_dir;
     std::unique_ptr<db::Database> m_db;
 };

@@ -167,12 +167,13 @@ private:
 
     // One test's program folder, database, settings and prompts.
     struct Office {
-        TestProgramDir dir;
+        TestProgramDir dir{currentEngine()};
         TDemoDM dm{dir.path()};
         TGlobal settings{QDir(dir.path()).filePath(QStringLiteral("heqi.ini"))};
         FakeUi ui;
         Office()
         {
+            dir.configure(dm);
             dm.open();
             ui.previewPdf = QDir(dir.path()).filePath(QStringLiteral("preview.pdf"));
         }
@@ -180,7 +181,9 @@ private:
     };
 
 private slots:
+    void initTestCase_data() { engineRows(); }
     void initTestCase() { installReportFonts(); }
+    void init() { HQ_ENGINE_INIT(); }
 
     // The one column list and the staging table agree, name for name and in order.
     void columnsMatchTheStagingTable()
@@ -190,6 +193,8 @@ private slots:
         QStringList names;
         for (int i = 0; i < st.columnCount(); ++i)
             names << st.columnName(i);
+        if (o.db().engine() == db::Engine::Server) // and the order of insertion
+            QCOMPARE(names.takeLast(), QStringLiteral("hq_row"));
         QCOMPARE(stagingColumns().size(), 46);
         QCOMPARE(names, stagingColumns());
     }
@@ -348,7 +353,7 @@ private slots:
         copyShippedTemplates(o.dir.path());
         insert(o.db(), receipt());
         const QString before = o.db()
-                                   .scalar(QStringLiteral("select group_concat(bhmc||cost||bhh) "
+                                   .scalar(QStringLiteral("select max(bhmc)||max(cost)||max(bhh) "
                                                           "from P_ORDERD"))
                                    .toString();
         for (int i = 0; i < 2; ++i)
@@ -358,7 +363,7 @@ private slots:
         QCOMPARE(stagedCount(o.db()), 1);
         QCOMPARE(o.ui.previews, 2);
         QCOMPARE(o.db()
-                     .scalar(QStringLiteral("select group_concat(bhmc||cost||bhh) from P_ORDERD"))
+                     .scalar(QStringLiteral("select max(bhmc)||max(cost)||max(bhh) from P_ORDERD"))
                      .toString(),
                  before);
     }

@@ -3,6 +3,7 @@
 #include "core/TUi.h"
 #include "db/TDemoDM.h"
 #include "util/backup_engine.h"
+#include "util/server_backup.h"
 #include "util/widgets/Tqdljfm.h"
 
 #include <QApplication>
@@ -220,8 +221,11 @@ void TFormxtbf::BitBtn1Click()
     }
     setBusy(true);
     try {
-        backup::copyDatabase(m_dm.db(), backup::backupFile(target),
-                             [this](int done, int total) { progress(done, total); });
+        if (m_dm.onServer())
+            serverbackup::dump(m_dm.db(), serverbackup::backupFile(target));
+        else
+            backup::copyDatabase(m_dm.db(), backup::backupFile(target),
+                                 [this](int done, int total) { progress(done, total); });
     } catch (const std::exception &e) {
         setBusy(false);
         const auto *u = dynamic_cast<const TUserError *>(&e);
@@ -240,10 +244,36 @@ void TFormxtbf::BitBtn2Click()
     QString dir = folder();
     if (!QFileInfo(dir).isDir())
         dir = backup::defaultFolder(m_dm.programDir());
-    const QString file = TUi::get().openFileName(QStringLiteral("选择要恢复的备份文件"), dir,
-                                                 QStringLiteral("数据库备份 (*.mdb)"));
+    const QString file =
+        TUi::get().openFileName(QStringLiteral("选择要恢复的备份文件"), dir,
+                                m_dm.onServer() ? QStringLiteral("服务器数据备份 (*.dump)")
+                                                : QStringLiteral("数据库备份 (*.mdb)"));
     if (file.isEmpty())
         return;
+    if (m_dm.onServer()) {
+        if (!TUi::get().question(
+                QStringLiteral(
+                    "恢复将用备份文件\n%1\n替换服务器上的全部数据，正在录入的单据会被清空。\n"
+                    "您确定要恢复吗？")
+                    .arg(QDir::toNativeSeparators(file))))
+            return;
+        setBusy(true);
+        try {
+            serverbackup::restore(m_dm, file);
+        } catch (const std::exception &e) {
+            setBusy(false);
+            const auto *u = dynamic_cast<const TUserError *>(&e);
+            tell(QStringLiteral("数据恢复出错！\n") +
+                     (u ? u->message() : QString::fromUtf8(e.what())),
+                 true);
+            return;
+        }
+        setBusy(false);
+        m_restored = true;
+        tell(QStringLiteral("数据恢复完毕。"), true);
+        accept();
+        return;
+    }
     if (!TUi::get().question(
             QStringLiteral("恢复将用备份文件\n%1\n替换当前数据库，正在录入的单据会被清空。\n"
                            "当前数据库会先另存一份在程序文件夹中。\n您确定要恢复吗？")
@@ -271,7 +301,8 @@ void TFormxtbf::BitBtn2Click()
 
 void runExitBackup(TDemoDM &dm)
 {
-    if (!dm.isOpen())
+    // Books on a server are backed up there, not by each counter at its exit.
+    if (!dm.isOpen() || dm.onServer())
         return;
     QProgressDialog window(QStringLiteral("正在自动备份数据……"), QString(), 0, 1);
     window.setWindowTitle(applicationTitle());
