@@ -15,7 +15,7 @@ using namespace fixture;
 class TestReportQuery : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
+    void initTestCase_data() { engineRows(); }
     void reportsEqualTheStoredRows_data();
     void reportsEqualTheStoredRows();
     void twoPayeesOfOneDay();
@@ -26,13 +26,8 @@ private slots:
 
 private:
     void checkAgainstStoredRows(db::Database &db, TStatsKind kind, const TStatsConditions &c);
-    std::unique_ptr<TestProgramDir> m_template;
+    EngineTemplates m_template; // a fresh database of each engine, copied for each test
 };
-
-void TestReportQuery::initTestCase()
-{
-    m_template = std::make_unique<TestProgramDir>();
-}
 
 void TestReportQuery::checkAgainstStoredRows(db::Database &db, TStatsKind kind,
                                              const TStatsConditions &c)
@@ -102,6 +97,7 @@ void TestReportQuery::reportsEqualTheStoredRows_data()
 
 void TestReportQuery::reportsEqualTheStoredRows()
 {
+    HQ_ENGINE_INIT();
     QFETCH(int, kind);
     QFETCH(QString, from);
     QFETCH(QString, to);
@@ -122,6 +118,7 @@ void TestReportQuery::reportsEqualTheStoredRows()
 // The daily cash close of one day: a line per payee and ticket writer, figures as typed.
 void TestReportQuery::twoPayeesOfOneDay()
 {
+    HQ_ENGINE_INIT();
     Office office(*m_template);
     typeStatsOffice(office);
     TStatsConditions c;
@@ -143,6 +140,7 @@ void TestReportQuery::twoPayeesOfOneDay()
 
 void TestReportQuery::deletedHistoryReceiptLeavesTheReports()
 {
+    HQ_ENGINE_INIT();
     FakeUi ui;
     Office office(*m_template);
     typeStatsOffice(office);
@@ -167,6 +165,8 @@ void TestReportQuery::deletedHistoryReceiptLeavesTheReports()
 // A database of the previous version has history but no sums: the upgrade adds them.
 void TestReportQuery::upgradeSumsTheHistory()
 {
+    HQ_ENGINE_INIT();
+    HQ_FILE_ONLY("the step from the previous version of the file");
     Office office(*m_template);
     typeStatsOffice(office);
     db::Database &db = office.dm.db();
@@ -204,6 +204,7 @@ void TestReportQuery::badConditions_data()
 
 void TestReportQuery::badConditions()
 {
+    HQ_ENGINE_INIT();
     QFETCH(QString, rq0);
     QFETCH(QString, month1);
     QFETCH(QString, message);
