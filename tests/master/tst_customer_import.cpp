@@ -77,6 +77,7 @@ QList<QStringList> acceptanceRows()
 class TestCustomerImport : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { engineRows(); }
     void initTestCase();
     void init() { m_ui = std::make_unique<FakeUi>(); }
     void cleanup() { m_ui.reset(); }
@@ -94,16 +95,17 @@ private slots:
 
 private:
     // A copy of the template with customer 000100 张三 (东街1号, 工商银行).
-    std::unique_ptr<TestProgramDir> m_template;
+    EngineTemplates m_template; // a database of each engine with one customer, copied per test
     std::unique_ptr<FakeUi> m_ui;
     QTemporaryDir m_files;
 };
 
 void TestCustomerImport::initTestCase()
 {
-    m_template = std::make_unique<TestProgramDir>();
-    auto db = m_template->open();
-    TCustomerStore(*db).save({"张三", "000100", "东街1号", "工商银行", "", "", "", ""});
+    m_template.setup([](TestProgramDir &t) {
+        auto db = t.open();
+        TCustomerStore(*db).save({"张三", "000100", "东街1号", "工商银行", "", "", "", ""});
+    });
 }
 
 void TestCustomerImport::headings_data()
@@ -124,6 +126,7 @@ void TestCustomerImport::headings_data()
 
 void TestCustomerImport::headings()
 {
+    HQ_ENGINE_INIT();
     QFETCH(QString, heading);
     QFETCH(int, field);
     QCOMPARE(importFieldOfHeading(heading), field);
@@ -131,6 +134,7 @@ void TestCustomerImport::headings()
 
 void TestCustomerImport::headingRowAndMapping()
 {
+    HQ_ENGINE_INIT();
     TestProgramDir dir(*m_template);
     auto db = dir.open();
     TCustomerImport imp(*db);
@@ -220,6 +224,7 @@ void TestCustomerImport::verdicts_data()
 
 void TestCustomerImport::verdicts()
 {
+    HQ_ENGINE_INIT();
     QFETCH(QList<QStringList>, rows);
     QFETCH(QList<int>, expected);
     QFETCH(QString, reason);
@@ -235,6 +240,7 @@ void TestCustomerImport::verdicts()
 
 void TestCustomerImport::storeAccepted()
 {
+    HQ_ENGINE_INIT();
     TestProgramDir dir(*m_template);
     auto db = dir.open();
     TCustomerImport imp(*db);
@@ -258,11 +264,18 @@ void TestCustomerImport::storeAccepted()
 
 void TestCustomerImport::storeIsOneTransaction()
 {
+    HQ_ENGINE_INIT();
     TestProgramDir dir(*m_template);
     auto db = dir.open();
     // The third customer cannot be stored: nothing of the import may stay.
-    db->execScript("create trigger refuse before insert on hhb when new.hh = 'boom' "
-                   "begin select raise(abort, 'refused'); end;");
+    if (db->engine() == db::Engine::File)
+        db->execScript("create trigger refuse before insert on hhb when new.hh = 'boom' "
+                       "begin select raise(abort, 'refused'); end;");
+    else
+        db->execScript("create function refuse() returns trigger language plpgsql as $$ begin "
+                       "if new.hh = 'boom' then raise exception 'refused'; end if; return new; "
+                       "end $$; create trigger refuse before insert on hhb for each row "
+                       "execute function refuse()");
     TCustomerImport imp(*db);
     imp.setSheet(sheetOf({{"户号", "户名", "地址"},
                           {"2001", "王五", "北街"},
@@ -277,6 +290,7 @@ void TestCustomerImport::storeIsOneTransaction()
 
 void TestCustomerImport::rejectedRowsWithReasons()
 {
+    HQ_ENGINE_INIT();
     TestProgramDir dir(*m_template);
     auto db = dir.open();
     TCustomerImport imp(*db);
@@ -311,6 +325,7 @@ void TestCustomerImport::acceptance_data()
 
 void TestCustomerImport::acceptance()
 {
+    HQ_ENGINE_INIT();
     QFETCH(QString, kind);
     const QString path = m_files.filePath("customers." + kind);
     QFile::remove(path);
