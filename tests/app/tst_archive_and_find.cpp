@@ -38,22 +38,27 @@ void enter(QWidget *w)
 class TestArchiveAndFind : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { engineRows(); }
     void savedArchivedAndFound();
     void loginUpgradesAnOlderDatabase();
 };
 
 void TestArchiveAndFind::savedArchivedAndFound()
 {
+    HQ_ENGINE_INIT();
     FakeUi ui;
-    TestProgramDir dir;
+    TestProgramDir dir(currentEngine());
     {
         auto d = dir.open();
+        const QDate today = QDate::currentDate();
         d->exec("insert into cmcb(cmc,cmcpy) values('幸福小区','xfxq')");
         d->exec("insert into zgxxb(zgxm,py,mm,bz) values('李四','002','','收款人')");
         // An archived receipt of another customer, which the search must leave out.
         d->exec("insert into P_ORDERDBAK(sjxh,lbmc,bhmc,nf,yf,rq,cost) values('00000900',"
-                "'销售单','王大',strftime('%Y','now','localtime'),"
-                "strftime('%m','now','localtime'),date('now','localtime')||' 00:00:00',5)");
+                "'销售单','王大',:nf,:yf,:rq,5)",
+                {{"nf", today.toString("yyyy")},
+                 {"yf", today.toString("MM")},
+                 {"rq", today.toString("yyyy-MM-dd 00:00:00")}});
     }
     QFile ini(dir.dir.filePath("heqi.ini"));
     QVERIFY(ini.open(QIODevice::WriteOnly));
@@ -62,6 +67,7 @@ void TestArchiveAndFind::savedArchivedAndFound()
     ini.close();
     TGlobal settings(dir.dir.filePath("heqi.ini"));
     TDemoDM dm(dir.path());
+    dir.configure(dm);
     TOrderForm form(settings, dm);
     QVERIFY(showLoggedIn(form));
     TEntryPage *p = form.TabSheet1;
@@ -131,6 +137,8 @@ void TestArchiveAndFind::savedArchivedAndFound()
 // A database of the previous version gets the month index at the login, once.
 void TestArchiveAndFind::loginUpgradesAnOlderDatabase()
 {
+    HQ_ENGINE_INIT();
+    HQ_FILE_ONLY("the file's step from an earlier version");
     FakeUi ui;
     TestProgramDir dir;
     // As the previous version made it: two indexes for the history queries.
