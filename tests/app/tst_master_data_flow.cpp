@@ -46,15 +46,18 @@ QStringList items(const QComboBox *c)
 class TestMasterDataFlow : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { engineRows(); }
     void freshOfficeSetsItselfUp();
 };
 
 void TestMasterDataFlow::freshOfficeSetsItselfUp()
 {
+    HQ_ENGINE_INIT();
     FakeUi ui;
-    TestProgramDir dir;
+    TestProgramDir dir(currentEngine());
     TGlobal settings(dir.dir.filePath("heqi.ini"));
     TDemoDM dm(dir.path());
+    dir.configure(dm);
     TOrderForm form(settings, dm);
     QVERIFY(showLoggedIn(form));
     TEntryPage *entry = form.TabSheet1;
