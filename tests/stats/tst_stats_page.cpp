@@ -95,6 +95,7 @@ struct Page {
 class TestStatsPage : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { engineRows(); }
     void initTestCase();
     void tablesAndChartsShowTheSums();
     void printedPdfHoldsTheFigures_data();
@@ -104,17 +105,17 @@ private slots:
     void badDateIsSaidAndFocused();
 
 private:
-    std::unique_ptr<TestProgramDir> m_template;
+    EngineTemplates m_template; // a fresh database of each engine, copied for each test
 };
 
 void TestStatsPage::initTestCase()
 {
     installReportFonts();
-    m_template = std::make_unique<TestProgramDir>();
 }
 
 void TestStatsPage::tablesAndChartsShowTheSums()
 {
+    HQ_ENGINE_INIT();
     Page t(*m_template);
     t.page.btnQuery->click();
     QVERIFY2(t.ui.all().isEmpty(), qPrintable(t.ui.all().join(u'\n')));
@@ -158,6 +159,7 @@ void TestStatsPage::printedPdfHoldsTheFigures_data()
 
 void TestStatsPage::printedPdfHoldsTheFigures()
 {
+    HQ_ENGINE_INIT();
     QFETCH(int, tab);
     Page t(*m_template);
     QDir(t.office.dir.path()).mkpath(QStringLiteral("report"));
@@ -199,6 +201,7 @@ void TestStatsPage::exportWritesNumbers_data()
 
 void TestStatsPage::exportWritesNumbers()
 {
+    HQ_ENGINE_INIT();
     QFETCH(QString, suffix);
     Page t(*m_template);
     t.page.btnQuery->click();
@@ -235,6 +238,7 @@ void TestStatsPage::exportWritesNumbers()
 
 void TestStatsPage::badDateIsSaidAndFocused()
 {
+    HQ_ENGINE_INIT();
     Page t(*m_template);
     QApplication::setActiveWindow(&t.page);
     t.page.edRq1->setText(QStringLiteral("2024-02-30"));
