@@ -27,6 +27,12 @@ int main(int argc, char **argv)
     QTextStream err(stderr);
     QTextStream out(stdout);
     QString server, from;
+    const char *usage = "usage: heqi_createdb [FILE]\n"
+                        "       heqi_createdb --server \"CONNECTION\" [--from FILE]\n";
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        out << usage;
+        return 0;
+    }
     const auto option = [&args, &err](const QString &name, QString *value) {
         const qsizetype i = args.indexOf(name);
         if (i < 0)
@@ -41,6 +47,13 @@ int main(int argc, char **argv)
     };
     if (!option(QStringLiteral("--server"), &server) || !option(QStringLiteral("--from"), &from))
         return 2;
+    // An option it does not know is not a file name: nothing is created.
+    for (const QString &a : std::as_const(args)) {
+        if (a.startsWith(u'-') || args.size() > 1) {
+            err << "heqi_createdb: unexpected argument " << a << Qt::endl << usage;
+            return 2;
+        }
+    }
     if (!from.isEmpty() && server.isEmpty()) {
         err << "heqi_createdb: --from needs --server" << Qt::endl;
         return 2;
