@@ -1,6 +1,7 @@
 #include "db/move_books.h"
 
 #include "db/database.h"
+#include "db/receipt_sums.h"
 #include "db/schema_sql.h"
 #include "db/schema_upgrade.h"
 
@@ -19,7 +20,7 @@ struct Table {
 const Table kTables[] = {
     {"P_ORDERD", "cost"}, {"P_ORDERDBAK", "cost"}, {"P_ORDERD_del", "cost"}, {"tb_fhzb", nullptr},
     {"hhb", "dd"},        {"zgxxb", nullptr},      {"cmcb", nullptr},        {"csszb", "dj"},
-    {"sjxhb", "sjxh"},    {"bciidb", nullptr},     {"tjrb", "cost"},         {"tjyb", "cost"},
+    {"sjxhb", "sjxh"},    {"bciidb", nullptr},
 };
 
 bool isDateColumn(const QString &table, const QString &column)
@@ -61,6 +62,8 @@ Check checkOf(Database &d, const Table &t)
 void moveBooksToServer(Database &file, Database &server,
                        const std::function<void(const QString &, qint64)> &progress)
 {
+    if (schemaVersion(file) > kSchemaVersion)
+        throw DbError(QStringLiteral("这个数据库文件由更新版本的程序建立，请用那个版本迁移。"));
     Transaction t(server);
     if (server.tableCount() != 0)
         throw DbError(QStringLiteral("服务器上的这个数据库已经有数据表，不能把账目迁移到其中。"
@@ -116,6 +119,16 @@ void moveBooksToServer(Database &file, Database &server,
                           .arg(name.toLower()),
                       {{QStringLiteral("n"), last + 1}});
     }
+    // The history's sums are the server's own, made from the moved history: a file of an
+    // earlier version has none yet.
+    rebuildReceiptSums(server);
+    const double summed =
+        server.scalar(QStringLiteral("select coalesce(sum(cost), 0) from tjyb")).toDouble();
+    const double archived =
+        server.scalar(QStringLiteral("select coalesce(sum(cost), 0) from P_ORDERDBAK")).toDouble();
+    if (std::abs(summed - archived) > 0.005)
+        throw DbError(QStringLiteral("迁移后核对不符：历史单据的汇总与历史单据不一致。"
+                                     "服务器上没有保存任何数据。"));
     for (const Table &tb : kTables) {
         const Check a = checkOf(file, tb);
         const Check b = checkOf(server, tb);

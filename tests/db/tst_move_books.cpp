@@ -47,6 +47,7 @@ class TestMoveBooks : public QObject {
 private slots:
     void init() { HQ_SKIP_WITHOUT_SERVER(db::Engine::Server); }
     void everyRowArrivesWithTheSameTexts();
+    void earlierVersionGetsTheHistorySums();
     void failureKeepsNothing_data();
     void failureKeepsNothing();
     void createdbMakesAnEmptyDatabaseOnce();
@@ -93,11 +94,37 @@ void TestMoveBooks::everyRowArrivesWithTheSameTexts()
     QVERIFY(s->lastInsertId() > 2); // 1 moved, 2 deleted in the file
 }
 
+// A file of the version before the history's sums: the server makes them from the moved
+// history, so the reports read the same figures there.
+void TestMoveBooks::earlierVersionGetsTheHistorySums()
+{
+    TestProgramDir file;
+    TestProgramDir server(false, db::Engine::Server);
+    {
+        auto f = file.open();
+        for (int i = 0; i < 20; ++i)
+            addReceipt(*f, QStringLiteral("P_ORDERDBAK"),
+                       QStringLiteral("%1").arg(100 + i, 8, 10, QLatin1Char('0')), 10 + i * 0.25,
+                       QDateTime(QDate(2023, 1 + i % 3, 1 + i % 2), QTime(8, 0)));
+        f->execScript(QStringLiteral("DROP TABLE tjrb; DROP TABLE tjyb; PRAGMA user_version = 3;"));
+    }
+    auto f = file.open();
+    auto s = server.open();
+    db::moveBooksToServer(*f, *s);
+    QCOMPARE(s->scalar(QStringLiteral("select sum(zs) from tjrb")).toInt(), 20);
+    QCOMPARE(s->scalar(QStringLiteral("select count(*) from tjrb")).toInt(),
+             6); // 3 months × 2 days
+    QCOMPARE(s->scalar(QStringLiteral("select count(*) from tjyb")).toInt(), 1); // one fee month
+    QCOMPARE(db::valueText(s->scalar(QStringLiteral("select sum(cost) from tjyb"))),
+             db::valueText(f->scalar(QStringLiteral("select sum(cost) from P_ORDERDBAK"))));
+}
+
 void TestMoveBooks::failureKeepsNothing_data()
 {
     QTest::addColumn<QString>("why");
     QTest::newRow("a number column holding a text") << "damaged";
     QTest::newRow("the server's database not empty") << "not empty";
+    QTest::newRow("a file of a newer version") << "newer";
 }
 
 void TestMoveBooks::failureKeepsNothing()
@@ -111,6 +138,8 @@ void TestMoveBooks::failureKeepsNothing()
                QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
     if (why == QLatin1String("damaged"))
         f->exec(QStringLiteral("update P_ORDERD set cjdl2='1O0'"));
+    else if (why == QLatin1String("newer"))
+        f->execScript(QStringLiteral("PRAGMA user_version = %1").arg(db::kSchemaVersion + 1));
     else
         s->execScript(QStringLiteral("create table other_program(x int)"));
     const int before = s->tableCount();
