@@ -337,6 +337,8 @@ CREATE INDEX ix_orderdbak_sjxh ON P_ORDERDBAK(sjxh, lbmc);
 -- One index serves the history queries by fee month and by date within the year, and holds
 -- what their count and total read (every further index of the history makes archiving slower).
 CREATE INDEX ix_orderdbak_query ON P_ORDERDBAK(nf, yf, rq, bhmc, cost);
+-- A name typed on the history page over a whole year: the server reads the name range first.
+CREATE INDEX ix_orderdbak_name ON P_ORDERDBAK(bhmc, nf);
 CREATE INDEX ix_orderd_del_sjxh ON P_ORDERD_del(sjxh, lbmc);
 CREATE INDEX ix_hhb_hh ON hhb(hh);
 CREATE INDEX ix_hhb_hm ON hhb(hm);
