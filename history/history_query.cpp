@@ -88,8 +88,12 @@ QString historyExportName(const THistoryConditions &c)
         return readDate(text, &value) && value.isValid() ? datetext::dateText(value.date())
                                                          : QString();
     };
-    const QString from = day(c.rq0), to = day(c.rq1);
-    QString name = QStringLiteral("历史单据");
+    return rangedExportName(QStringLiteral("历史单据"), day(c.rq0), day(c.rq1));
+}
+
+QString rangedExportName(const QString &title, const QString &from, const QString &to)
+{
+    QString name = title;
     if (!from.isEmpty() && !to.isEmpty())
         name += u'_' + from + u'_' + to;
     else if (!from.isEmpty())

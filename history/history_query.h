@@ -42,6 +42,9 @@ THistorySql historySql(const THistoryConditions &c);
 // "历史单据_<from>_<to>.xls" with the dates of 日期从 and 到 ("历史单据_<from>起.xls",
 // "历史单据_<to>止.xls" when only one is given, "历史单据.xls" without either).
 QString historyExportName(const THistoryConditions &c);
+// A proposed export file name: the title with the range shown ("_from_to", "_from起",
+// "_to止", or nothing) and ".xls".
+QString rangedExportName(const QString &title, const QString &from, const QString &to);
 
 struct THistoryTotals {
     qint64 count = 0;

@@ -5,6 +5,7 @@
 #include "core/number_text.h"
 #include "db/database.h"
 #include "db/receipt_sums.h"
+#include "history/history_query.h"
 
 #include <QCollator>
 #include <QDateTime>
@@ -401,14 +402,7 @@ QString statsExportName(TStatsKind kind, const TStatsConditions &c)
 {
     QString from, to;
     boundTexts(kind, c, &from, &to);
-    QString name = statsTitle(kind);
-    if (!from.isEmpty() && !to.isEmpty())
-        name += u'_' + from + u'_' + to;
-    else if (!from.isEmpty())
-        name += u'_' + from + QStringLiteral("起");
-    else if (!to.isEmpty())
-        name += u'_' + to + QStringLiteral("止");
-    return name + QStringLiteral(".xls");
+    return rangedExportName(statsTitle(kind), from, to);
 }
 
 QString statsConditionText(TStatsKind kind, const TStatsConditions &c)
