@@ -383,63 +383,74 @@ bool TEntryForm::save(Kind kind)
     QString nextSerial;
     try {
         db::Database &db = m_dm.db();
-        TReceiptStore store(db);
-        TSerialStore serials(db);
-        db::Transaction t(db);
-        // Only a new-save can number just its own receipt; taken before the first write.
-        const db::ChangeMark atStart = isNew ? serials.sequenceMark() : db::ChangeMark{};
-        if (isNew && store.currentCount(nf, yf, bhh) > 0) {
-            refusal = QStringLiteral("该用户的的电费数据，在本月已经录入了，请在列表框中找到此"
-                                     "用户，双击可直接修改！");
-        } else if (isNew && store.historyCount(nf, yf, bhh) > 0) {
-            refusal = QStringLiteral("历史数据表中已经存在此用户本月的记录了，请到历史单据查询界"
-                                     "面，先删除本月用户记录,再重新录入！");
-        } else if (!isNew && store.currentCount(nf, yf, bhh) == 0) {
-            refusal = QStringLiteral("没有存在要修改的数据，请单击“新增保存”按钮！");
-        } else {
-            qint64 value = 0;
-            const bool usable = isNew ? TSerialStore::serialValue(serial, &value) &&
-                                            !serials.isUsed(serial, category)
-                                      : serials.isUsed(serial, category);
-            if (!usable) {
-                freeSerial = serials.freeSerialAfter(category, serial);
+        // Run again whole when the server aborts it for a clash with another counter: all
+        // it decides is set afresh in each run.
+        db::retrying(db, [&] {
+            refusal.clear();
+            freeSerial.clear();
+            inserted.clear();
+            changed.clear();
+            nextSerial.clear();
+            TReceiptStore store(db);
+            TSerialStore serials(db);
+            db::Transaction t(db);
+            // Only a new-save can number just its own receipt; taken before the first write.
+            const db::ChangeMark atStart = isNew ? serials.sequenceMark() : db::ChangeMark{};
+            serials.lockCounters();
+            if (isNew && store.currentCount(nf, yf, bhh) > 0) {
+                refusal = QStringLiteral("该用户的的电费数据，在本月已经录入了，请在列表框中找到此"
+                                         "用户，双击可直接修改！");
+            } else if (isNew && store.historyCount(nf, yf, bhh) > 0) {
+                refusal =
+                    QStringLiteral("历史数据表中已经存在此用户本月的记录了，请到历史单据查询界"
+                                   "面，先删除本月用户记录,再重新录入！");
+            } else if (!isNew && store.currentCount(nf, yf, bhh) == 0) {
+                refusal = QStringLiteral("没有存在要修改的数据，请单击“新增保存”按钮！");
             } else {
-                const TReceiptRow row =
-                    receiptRow(m_fields, !isNew, rq, QDateTime::currentDateTime());
-                TCustomerRecord c;
-                c.hh = bhh;
-                c.hm = text(F::edit41);
-                c.cmc = text(F::edit2);
-                c.dd = row.value(QStringLiteral("bccjd")).toDouble();
-                c.addr = text(F::Edit24);
-                c.khyh = text(F::Edit34);
-                c.yhzh = text(F::Edit35);
-                c.qt = text(F::Edit8);
-                if (store.customerExists(bhh)) {
-                    if (isNew)
-                        store.updateCustomer(c);
-                    else
-                        store.updateCustomerReading(bhh, c.dd);
+                qint64 value = 0;
+                const bool usable = isNew ? TSerialStore::serialValue(serial, &value) &&
+                                                !serials.isUsed(serial, category)
+                                          : serials.isUsed(serial, category);
+                if (!usable) {
+                    freeSerial = serials.freeSerialAfter(category, serial);
                 } else {
-                    c.hmpy = PinyinInitials(c.hm);
-                    c.cmcpy = PinyinInitials(c.cmc);
-                    store.insertCustomer(c, isNew);
+                    const TReceiptRow row =
+                        receiptRow(m_fields, !isNew, rq, QDateTime::currentDateTime());
+                    TCustomerRecord c;
+                    c.hh = bhh;
+                    c.hm = text(F::edit41);
+                    c.cmc = text(F::edit2);
+                    c.dd = row.value(QStringLiteral("bccjd")).toDouble();
+                    c.addr = text(F::Edit24);
+                    c.khyh = text(F::Edit34);
+                    c.yhzh = text(F::Edit35);
+                    c.qt = text(F::Edit8);
+                    if (store.customerExists(bhh)) {
+                        if (isNew)
+                            store.updateCustomer(c);
+                        else
+                            store.updateCustomerReading(bhh, c.dd);
+                    } else {
+                        c.hmpy = PinyinInitials(c.hm);
+                        c.cmcpy = PinyinInitials(c.cmc);
+                        store.insertCustomer(c, isNew);
+                    }
+                    if (isNew) {
+                        inserted << store.insertReceipt(row);
+                        nextSerial = serials.commit(serial, category);
+                    } else {
+                        changed << store.updateReceipt(row);
+                        nextSerial = serials.nextSerial(category, serial);
+                    }
+                    m_renumbered.clear();
+                    for (const TSerialStore::Renumbered &r :
+                         serials.renumber(isNew ? inserted.value(0) : 0, atStart))
+                        m_renumbered.append({r.iid, r.pxxh});
+                    t.commit();
+                    serials.sequenceCommitted();
                 }
-                if (isNew) {
-                    inserted << store.insertReceipt(row);
-                    nextSerial = serials.commit(serial, category);
-                } else {
-                    changed << store.updateReceipt(row);
-                    nextSerial = serials.nextSerial(category, serial);
-                }
-                m_renumbered.clear();
-                for (const TSerialStore::Renumbered &r :
-                     serials.renumber(isNew ? inserted.value(0) : 0, atStart))
-                    m_renumbered.append({r.iid, r.pxxh});
-                t.commit();
-                serials.sequenceCommitted();
             }
-        }
+        });
     } catch (const numtext::TConvertError &e) {
         TUi::get().error(e.message());
         return false;
