@@ -381,6 +381,7 @@ bool TEntryForm::save(Kind kind)
     QList<qint64> inserted; // the new receipt
     QList<qint64> changed;  // current receipts rewritten or renumbered
     QString nextSerial;
+    QString number; // the number the receipt is stored under
     try {
         db::Database &db = m_dm.db();
         // Run again whole when the server aborts it for a clash with another counter: all
@@ -391,6 +392,7 @@ bool TEntryForm::save(Kind kind)
             inserted.clear();
             changed.clear();
             nextSerial.clear();
+            number.clear();
             TReceiptStore store(db);
             TSerialStore serials(db);
             db::Transaction t(db);
@@ -408,14 +410,25 @@ bool TEntryForm::save(Kind kind)
                 refusal = QStringLiteral("没有存在要修改的数据，请单击“新增保存”按钮！");
             } else {
                 qint64 value = 0;
-                const bool usable = isNew ? TSerialStore::serialValue(serial, &value) &&
-                                                !serials.isUsed(serial, category)
-                                          : serials.isUsed(serial, category);
+                number = serial;
+                bool usable = isNew ? TSerialStore::serialValue(serial, &value) &&
+                                          !serials.isUsed(serial, category)
+                                    : serials.isUsed(serial, category);
+                if (isNew && !usable && value > 0 && serial == m_offeredSerial &&
+                    category == m_offeredCategory && serials.counter(category) >= value) {
+                    // Another counter gave out the number this form offered after it was
+                    // shown (the counter has passed it). The clerk cannot choose the number
+                    // ("NO." is read-only), so the save takes the next free one, read under
+                    // the counters' lock, instead of asking for a second press.
+                    number = serials.freeSerialAfter(category, serial);
+                    usable = true;
+                }
                 if (!usable) {
                     freeSerial = serials.freeSerialAfter(category, serial);
                 } else {
-                    const TReceiptRow row =
+                    TReceiptRow row =
                         receiptRow(m_fields, !isNew, rq, QDateTime::currentDateTime());
+                    row.insert(QStringLiteral("sjxh"), number);
                     TCustomerRecord c;
                     c.hh = bhh;
                     c.hm = text(F::edit41);
@@ -437,7 +450,7 @@ bool TEntryForm::save(Kind kind)
                     }
                     if (isNew) {
                         inserted << store.insertReceipt(row);
-                        nextSerial = serials.commit(serial, category);
+                        nextSerial = serials.commit(number, category);
                     } else {
                         changed << store.updateReceipt(row);
                         nextSerial = serials.nextSerial(category, serial);
@@ -498,9 +511,9 @@ bool TEntryForm::save(Kind kind)
         m_dm.P_OrderDADS->open(currentListSql());
     }
     try {
-        emit printSerialChanged(serial);
-        setText(F::Edit3, nextSerial);
-        afterSave(kind, serial);
+        emit printSerialChanged(number);
+        offerSerial(nextSerial, category);
+        afterSave(kind, number);
     } catch (...) {
         try {
             m_dm.P_OrderDADS->open(currentListSql());
@@ -596,6 +609,13 @@ void TEntryForm::refreshCurrentList(const QList<qint64> &inserted, const QList<q
         list->prependRows(currentListRowSql(), params(inserted));
 }
 
+void TEntryForm::offerSerial(const QString &serial, const QString &category)
+{
+    setText(F::Edit3, serial);
+    m_offeredSerial = serial;
+    m_offeredCategory = category;
+}
+
 void TEntryForm::reloadPayees()
 {
     emit payeesReloaded(TOperatorStore(m_dm.db()).payees());
@@ -610,7 +630,7 @@ void TEntryForm::SpeedButton10Click()
         setText(h, QStringLiteral("0"));
     emit modifyEnabledChanged(false);
     setText(F::Edit9, m_settings.str_cbhd);
-    setText(F::Edit3, TSerialStore(m_dm.db()).nextSerial(text(F::cblb), text(F::Edit3)));
+    offerSerial(TSerialStore(m_dm.db()).nextSerial(text(F::cblb), text(F::Edit3)), text(F::cblb));
     for (F::Field f : {F::edit2, F::edit41, F::Edit36, F::Edit37, F::Edit38, F::Edit9, F::Edit33})
         setText(f, QString());
     clearLookupMode();

@@ -35,48 +35,58 @@ void fillReceipt(TEntryFields &fields, TEntryForm &form, const QString &hh, cons
           "cbskr=李四"});
 }
 
+// A counter program on a folder's database, started as the entry page starts: "NO." offers
+// the next number. stored is the number its last save stored a receipt under.
+struct Counter {
+    TGlobal settings;
+    TDemoDM dm;
+    TEntryFields fields;
+    TEntryForm form;
+    QString stored;
+    QString amount; // of the last receipt saved
+
+    Counter(const QString &dir, const QString &server)
+        : settings(dir + "/heqi.ini"), dm(dir), form(fields, dm, settings)
+    {
+        dm.setServer(server);
+        dm.open();
+        fields.setTiers(TTierStore(dm.db()).load());
+        dm.ADOQuery2->open(entrylookup::customerSourceSql());
+        dm.ADOQuery1->open(entrylookup::projectSourceSql());
+        dm.P_OrderDADS->open(currentListSql());
+        fields.setText(F::Edit27, "1");
+        form.offerSerial(TSerialStore(dm.db()).startupSerial("销售单"), "销售单");
+        QObject::connect(&form, &TEntryForm::printSerialChanged,
+                         [this](const QString &serial) { stored = serial; });
+    }
+    bool save(const QString &hh, const QString &end)
+    {
+        fillReceipt(fields, form, hh, end);
+        amount = fields.text(F::Edit33);
+        return form.SpeedButton1Click();
+    }
+};
+
 // One counter: `count` new-saves through the entry form on the server of HQ_COUNTER_SERVER,
-// in the program folder HQ_COUNTER_DIR. A save refused because another counter took the
-// shown number is pressed again with the number the form offers, as a clerk would. Prints
-// "saved NUMBER AMOUNT" for each stored receipt.
+// in the program folder HQ_COUNTER_DIR; each must be stored at the first press, also when
+// another counter took the number shown meanwhile. Prints "saved NUMBER AMOUNT" for each
+// stored receipt.
 int runCounter()
 {
     const QString name = qEnvironmentVariable("HQ_COUNTER");
     const int count = qEnvironmentVariableIntValue("HQ_COUNTER_SAVES");
     FakeUi ui;
-    TGlobal settings(qEnvironmentVariable("HQ_COUNTER_DIR") + "/heqi.ini");
-    TDemoDM dm(qEnvironmentVariable("HQ_COUNTER_DIR"));
-    dm.setServer(qEnvironmentVariable("HQ_COUNTER_SERVER"));
-    dm.open();
-    TEntryFields fields;
-    TEntryForm form(fields, dm, settings);
-    fields.setTiers(TTierStore(dm.db()).load());
-    dm.ADOQuery2->open(entrylookup::customerSourceSql());
-    dm.ADOQuery1->open(entrylookup::projectSourceSql());
-    dm.P_OrderDADS->open(currentListSql());
-    fields.setText(F::Edit27, "1");
-    fields.setText(F::Edit3, TSerialStore(dm.db()).startupSerial("销售单"));
+    Counter c(qEnvironmentVariable("HQ_COUNTER_DIR"), qEnvironmentVariable("HQ_COUNTER_SERVER"));
     QTextStream out(stdout);
     // Set up; all counters start saving together when the test says so.
     out << "ready" << Qt::endl;
     QTextStream(stdin).readLine();
     for (int i = 1; i <= count; ++i) {
-        fillReceipt(fields, form, name + "-" + QString::number(i), QString::number(100 + i));
-        const QString amount = fields.text(F::Edit33);
-        bool saved = false;
-        for (int press = 0; press < 200 && !saved; ++press) {
-            const QString number = fields.text(F::Edit3);
-            ui.messages.clear();
-            saved = form.SpeedButton1Click();
-            if (saved)
-                out << "saved " << number << ' ' << amount << Qt::endl;
-            else if (ui.messages.size() != 1 || !ui.messages.at(0).contains("已经使用过"))
-                break;
-        }
-        if (!saved) {
+        if (!c.save(name + "-" + QString::number(i), QString::number(100 + i))) {
             out << "failed " << ui.all().join(u'|') << Qt::endl;
             return 1;
         }
+        out << "saved " << c.stored << ' ' << c.amount << Qt::endl;
     }
     return 0;
 }
@@ -93,6 +103,7 @@ private slots:
     void clashedSaveRunsAgain_data();
     void clashedSaveRunsAgain();
     void clashedMasterDataRunsAgain();
+    void numberTakenMeanwhileIsReplaced();
     void countersSavingAtOnceNumberWithoutGaps();
     void lostConnectionComesBackOnTheNextSave();
 
@@ -189,6 +200,35 @@ void TestCounters::clashedMasterDataRunsAgain()
     // The first tier's update clashed, then all three ran again.
     QCOMPARE(e.count("select last_value from clash_runs"), 4);
     QCOMPARE(e.db().scalar("select dj from csszb where nr='第一档'").toDouble(), 0.6);
+}
+
+// Two counters offer the same number; the second to save stores its receipt under the next
+// one, without a word. A number this form did not offer (a loaded receipt's) is still
+// refused with the free one offered instead.
+void TestCounters::numberTakenMeanwhileIsReplaced()
+{
+    TestProgramDir dir(*m_template);
+    QFile::copy(m_template->dir.filePath("heqi.ini"), dir.dir.filePath("heqi.ini"));
+    Counter a(dir.path(), dir.conninfo()), b(dir.path(), dir.conninfo());
+    QCOMPARE(a.fields.text(F::Edit3), "00000058");
+    QCOMPARE(b.fields.text(F::Edit3), "00000058");
+    QVERIFY(a.save("1001", "150"));
+    QVERIFY(b.save("1002", "250"));
+    QCOMPARE(m_ui->all(), QStringList());
+    QCOMPARE(a.stored, "00000058");
+    QCOMPARE(b.stored, "00000059");
+    QCOMPARE(b.fields.text(F::Edit3), "00000060");
+    auto d = dir.open();
+    QCOMPARE(d->scalar("select bhh from p_orderd where sjxh='00000059'").toString(), "1002");
+    QCOMPARE(d->scalar("select count(*) from bciidb").toLongLong(), 2);
+
+    fillReceipt(b.fields, b.form, "1003", "350");
+    b.fields.setText(F::Edit3, "00000058"); // as loading receipt 58 writes it
+    QVERIFY(!b.form.SpeedButton1Click());
+    QCOMPARE(m_ui->messages.size(), 1);
+    QVERIFY(m_ui->messages.at(0).contains("已经使用过"));
+    QCOMPARE(b.fields.text(F::Edit3), "00000060");
+    QCOMPARE(d->scalar("select count(*) from p_orderd").toLongLong(), 2);
 }
 
 // Four counters save at once, through the entry form: every save that reported success is stored,
