@@ -5,10 +5,12 @@
 #undef QT_NO_CAST_FROM_ASCII // the cases spell their texts as plain literals
 #include "core/number_text.h"
 #include "entry_env.h"
+#include "history/receipt_list_store.h"
 #include "support/fake_ui.h"
 
 #include <QApplication>
 #include <QProcess>
+#include <QThread>
 
 using F = TEntryFields;
 
@@ -104,6 +106,7 @@ private slots:
     void clashedSaveRunsAgain();
     void clashedMasterDataRunsAgain();
     void numberTakenMeanwhileIsReplaced();
+    void countersSavingAtOnceNumberWithoutGaps_data();
     void countersSavingAtOnceNumberWithoutGaps();
     void lostConnectionComesBackOnTheNextSave();
 
@@ -231,10 +234,19 @@ void TestCounters::numberTakenMeanwhileIsReplaced()
     QCOMPARE(d->scalar("select count(*) from p_orderd").toLongLong(), 2);
 }
 
-// Four counters save at once, through the entry form: every save that reported success is stored,
-// under numbers 58.. without gap or duplicate, and the display sequence is 1..n.
+void TestCounters::countersSavingAtOnceNumberWithoutGaps_data()
+{
+    QTest::addColumn<int>("archives"); // how often the current list is archived meanwhile
+    QTest::newRow("saving only") << 0;
+    QTest::newRow("archiving meanwhile") << 3;
+}
+
+// Four counters save at once, through the entry form, while a fifth may archive: every save that
+// reported success is stored, under numbers 58.. without gap or duplicate, and the display sequence
+// is 1..n.
 void TestCounters::countersSavingAtOnceNumberWithoutGaps()
 {
+    QFETCH(int, archives);
     const int counters = 4, saves = 15;
     TestProgramDir dir(*m_template);
     QFile::copy(m_template->dir.filePath("heqi.ini"), dir.dir.filePath("heqi.ini"));
@@ -242,7 +254,10 @@ void TestCounters::countersSavingAtOnceNumberWithoutGaps()
     dir.open()->execScript(
         "create function slow() returns trigger language plpgsql as $$ begin "
         "perform pg_sleep(0.02); return new; end $$; "
-        "create trigger slow before insert on p_orderd for each row execute function slow()");
+        "create trigger slow before insert on p_orderd for each row execute function slow(); "
+        // and an archive's copy, so that saves would commit between its copy and its delete
+        "create trigger slow before insert on p_orderdbak for each statement execute function "
+        "slow()");
     std::vector<std::unique_ptr<QProcess>> running;
     for (int c = 0; c < counters; ++c) {
         auto p = std::make_unique<QProcess>();
@@ -263,6 +278,13 @@ void TestCounters::countersSavingAtOnceNumberWithoutGaps()
     for (auto &p : running) {
         p->write("go\n");
         QVERIFY(p->waitForBytesWritten(10000));
+    }
+    {
+        auto archiving = dir.open();
+        for (int i = 0; i < archives; ++i) {
+            QThread::msleep(150);
+            TReceiptListStore(*archiving).archiveAll();
+        }
     }
     QStringList numbers;
     double reported = 0;
@@ -294,12 +316,21 @@ void TestCounters::countersSavingAtOnceNumberWithoutGaps()
         sequence << st.integer("pxxh");
         expectedSequence << expectedSequence.size() + 1;
     }
+    // The current receipts are numbered 1..n in the order they were stored.
+    QCOMPARE(sequence, expectedSequence);
+    db::Statement archived(*d, "select sjxh from p_orderdbak");
+    while (archived.next())
+        stored << archived.text("sjxh");
+    // Each receipt once, in the current list or archived.
     stored.sort();
     QCOMPARE(stored, expected);
-    QCOMPARE(sequence, expectedSequence); // 1..n in the order the receipts were stored
+    if (archives > 0)
+        QVERIFY(d->scalar("select count(*) from p_orderdbak").toLongLong() > 0);
     QCOMPARE(d->scalar("select count(*) from bciidb").toLongLong(), qint64(n));
     QCOMPARE(d->scalar("select sjxh from sjxhb where lbmc='销售单'").toLongLong(), qint64(57 + n));
-    QCOMPARE(d->scalar("select sum(cost) from p_orderd").toDouble(), reported);
+    QCOMPARE(d->scalar("select sum(cost) from p_orderd").toDouble() +
+                 d->scalar("select coalesce(sum(cost), 0) from p_orderdbak").toDouble(),
+             reported);
 }
 
 // The server ends the program's session (a restart, a dropped network) before a save: that
