@@ -3,6 +3,8 @@
 #include "core/number_text.h"
 #include "db/engine.h"
 
+#include <QRandomGenerator>
+#include <QThread>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -278,6 +280,31 @@ void Transaction::commit()
     if (m_owner && !m_done)
         m_db.m_conn->commit();
     m_done = true;
+}
+
+bool isRetryable(const DbError &e)
+{
+    return e.sqlState() == QLatin1String("40001") || e.sqlState() == QLatin1String("40P01");
+}
+
+void retrying(Database &db, const std::function<void()> &operation)
+{
+    if (db.inTransaction()) {
+        operation();
+        return;
+    }
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            operation();
+            return;
+        } catch (const DbError &e) {
+            if (attempt >= kAttempts || !isRetryable(e) || db.inTransaction())
+                throw;
+        }
+        // Random, so that two counters that collided do not collide again in step.
+        QThread::msleep(QRandomGenerator::global()->bounded(2u, 10u * unsigned(attempt) + 10u));
+    }
 }
 
 QString valueText(const QVariant &value)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -188,6 +189,16 @@ private:
     bool m_owner = false;
     bool m_done = false;
 };
+
+// True for a transaction the server aborted only because another connection got in its way
+// (a serialization failure or a deadlock): run again whole, it may well succeed.
+bool isRetryable(const DbError &e);
+
+// Runs a user operation that opens its own transaction, again whole when the server aborted
+// it with a retryable error (a few times, after a short random pause), so the clerk does not
+// notice. The operation must have no effect outside its transaction until it has committed.
+// Inside an open transaction it runs once: the outermost operation is the one run again.
+void retrying(Database &db, const std::function<void()> &operation);
 
 // What is wrong with a server connection text as the settings keep it (empty when nothing):
 // text libpq cannot read, or a password in it (the settings never hold one).

@@ -227,11 +227,14 @@ private:
         bool null = true;
     };
     void describe() const;
+    // Prepares the statement on the server under a name of the connection's present session.
+    void prepareOnServer();
 
     ServerConnection &m_conn;
     dialect::ServerText m_text;
     std::vector<Value> m_values;
-    QByteArray m_name; // of the prepared statement on the server
+    QByteArray m_name;     // of the prepared statement on the server
+    quint64 m_session = 0; // the connection's session m_name was prepared in
     PGresult *m_result = nullptr;
     mutable PGresult *m_description = nullptr;
     int m_row = -1;
@@ -259,11 +262,11 @@ public:
             PQfinish(m_conn);
             throw e;
         }
-        // Dates read back as the file stores them; notices are not the clerk's business.
+        // Notices are not the clerk's business.
         PQsetNoticeProcessor(
             m_conn, [](void *, const char *) {}, nullptr);
         try {
-            run("set datestyle = iso, ymd; set intervalstyle = iso_8601");
+            setUpSession();
         } catch (...) {
             PQfinish(m_conn);
             throw;
@@ -272,6 +275,35 @@ public:
     ~ServerConnection() override { PQfinish(m_conn); }
 
     PGconn *conn() const { return m_conn; }
+    // Counts the server sessions of this connection: statements prepared in an earlier one
+    // are gone from the server and are prepared again.
+    quint64 session() const { return m_session; }
+
+    // A connection the server dropped (a restart, the network) is made again here, on the
+    // next action, so the clerk does not have to restart the program. Not inside a
+    // transaction that was open when it dropped: what it wrote is lost, so it fails whole.
+    void ensureConnected()
+    {
+        if (PQstatus(m_conn) == CONNECTION_OK)
+            return;
+        if (m_open)
+            throw DbError(QStringLiteral("与数据库服务器的连接已断开。"), 0,
+                          QStringLiteral("connection lost during a transaction"),
+                          QStringLiteral("08006"));
+        PQreset(m_conn);
+        if (PQstatus(m_conn) != CONNECTION_OK) {
+            const DbError e = connectError(m_conn);
+            // Still a lost connection to the caller, whatever the reason it cannot come back.
+            throw DbError(e.message(), 0, e.sqliteText(), QStringLiteral("08006"));
+        }
+        ++m_session;
+        m_idle.clear();
+        m_idleCount = 0;
+        m_stale.clear();
+        m_staleCount = 0;
+        m_inserted = false;
+        setUpSession();
+    }
     // A statement prepared on the server for this text and not in use, or a new name to
     // prepare it under (*fresh). Statements made and dropped per call (a lookup, a check) so
     // cost one round trip, not three.
@@ -321,7 +353,11 @@ public:
     {
         return std::make_unique<ServerCursor>(*this, sql);
     }
-    void execScript(const QString &sql) override { run(dialect::scriptToServer(sql)); }
+    void execScript(const QString &sql) override
+    {
+        ensureConnected();
+        run(dialect::scriptToServer(sql));
+    }
     qint64 lastInsertId() override
     {
         // The counter a generated id came from; none before the first insert (lastval() would
@@ -332,13 +368,23 @@ public:
     }
     bool inTransaction() const override
     {
-        return PQtransactionStatus(m_conn) != PQTRANS_IDLE &&
-               PQtransactionStatus(m_conn) != PQTRANS_UNKNOWN;
+        return m_open || (PQtransactionStatus(m_conn) != PQTRANS_IDLE &&
+                          PQtransactionStatus(m_conn) != PQTRANS_UNKNOWN);
     }
-    void begin() override { run("begin"); }
-    void commit() override { run("commit"); }
+    void begin() override
+    {
+        ensureConnected();
+        run("begin");
+        m_open = true;
+    }
+    void commit() override
+    {
+        run("commit");
+        m_open = false;
+    }
     void rollback() noexcept override
     {
+        m_open = false;
         if (PQstatus(m_conn) == CONNECTION_OK)
             PQclear(PQexec(m_conn, "rollback"));
     }
@@ -378,8 +424,12 @@ public:
     }
 
 private:
+    // Dates read back as the file stores them.
+    void setUpSession() { run("set datestyle = iso, ymd; set intervalstyle = iso_8601"); }
+
     qint64 scalarInteger(const char *sql)
     {
+        ensureConnected();
         PGresult *r = PQexec(m_conn, sql);
         if (PQresultStatus(r) != PGRES_TUPLES_OK) {
             const DbError e = statementError(m_conn, r);
@@ -398,6 +448,8 @@ private:
     QByteArray m_stale;
     int m_staleCount = 0;
     bool m_inserted = false;
+    bool m_open = false; // a transaction begun and not yet ended
+    quint64 m_session = 1;
 };
 
 ServerCursor::ServerCursor(ServerConnection &c, const QString &sql)
@@ -405,32 +457,45 @@ ServerCursor::ServerCursor(ServerConnection &c, const QString &sql)
 {
     // Prepared by name at once, as the file prepares: a wrong text fails here, and every
     // run after the first is planned already.
+    c.ensureConnected();
+    prepareOnServer();
+}
+
+void ServerCursor::prepareOnServer()
+{
     bool fresh = false;
-    const QByteArray name = c.acquire(m_text.sql, &fresh);
+    const QByteArray name = m_conn.acquire(m_text.sql, &fresh);
     if (fresh) {
-        PGresult *r = PQprepare(c.conn(), name.constData(), m_text.sql.constData(),
+        PGresult *r = PQprepare(m_conn.conn(), name.constData(), m_text.sql.constData(),
                                 int(m_values.size()), nullptr);
         if (PQresultStatus(r) != PGRES_COMMAND_OK) {
-            const DbError e = statementError(c.conn(), r);
+            const DbError e = statementError(m_conn.conn(), r);
             PQclear(r);
             throw e;
         }
         PQclear(r);
     }
     m_name = name;
+    m_session = m_conn.session();
 }
 
 ServerCursor::~ServerCursor()
 {
     PQclear(m_result);
     PQclear(m_description);
-    m_conn.release(m_text.sql, m_name);
+    // A name from an earlier session names nothing on the server now.
+    if (m_session == m_conn.session())
+        m_conn.release(m_text.sql, m_name);
 }
 
 void ServerCursor::describe() const
 {
     if (m_description)
         return;
+    if (m_session != m_conn.session() || PQstatus(m_conn.conn()) != CONNECTION_OK) {
+        m_conn.ensureConnected();
+        const_cast<ServerCursor *>(this)->prepareOnServer();
+    }
     // The columns of a statement not yet run.
     PGconn *c = m_conn.conn();
     m_description = PQdescribePrepared(c, m_name.constData());
@@ -445,6 +510,12 @@ void ServerCursor::describe() const
 bool ServerCursor::step()
 {
     if (!m_result) {
+        if (m_session != m_conn.session() || PQstatus(m_conn.conn()) != CONNECTION_OK) {
+            m_conn.ensureConnected();
+            PQclear(m_description);
+            m_description = nullptr;
+            prepareOnServer();
+        }
         std::vector<const char *> values(m_values.size());
         std::vector<int> lengths(m_values.size());
         for (size_t i = 0; i < m_values.size(); ++i) {

@@ -381,65 +381,89 @@ bool TEntryForm::save(Kind kind)
     QList<qint64> inserted; // the new receipt
     QList<qint64> changed;  // current receipts rewritten or renumbered
     QString nextSerial;
+    QString number; // the number the receipt is stored under
     try {
         db::Database &db = m_dm.db();
-        TReceiptStore store(db);
-        TSerialStore serials(db);
-        db::Transaction t(db);
-        // Only a new-save can number just its own receipt; taken before the first write.
-        const db::ChangeMark atStart = isNew ? serials.sequenceMark() : db::ChangeMark{};
-        if (isNew && store.currentCount(nf, yf, bhh) > 0) {
-            refusal = QStringLiteral("该用户的的电费数据，在本月已经录入了，请在列表框中找到此"
-                                     "用户，双击可直接修改！");
-        } else if (isNew && store.historyCount(nf, yf, bhh) > 0) {
-            refusal = QStringLiteral("历史数据表中已经存在此用户本月的记录了，请到历史单据查询界"
-                                     "面，先删除本月用户记录,再重新录入！");
-        } else if (!isNew && store.currentCount(nf, yf, bhh) == 0) {
-            refusal = QStringLiteral("没有存在要修改的数据，请单击“新增保存”按钮！");
-        } else {
-            qint64 value = 0;
-            const bool usable = isNew ? TSerialStore::serialValue(serial, &value) &&
-                                            !serials.isUsed(serial, category)
-                                      : serials.isUsed(serial, category);
-            if (!usable) {
-                freeSerial = serials.freeSerialAfter(category, serial);
+        // Run again whole when the server aborts it for a clash with another counter: all
+        // it decides is set afresh in each run.
+        db::retrying(db, [&] {
+            refusal.clear();
+            freeSerial.clear();
+            inserted.clear();
+            changed.clear();
+            nextSerial.clear();
+            number.clear();
+            TReceiptStore store(db);
+            TSerialStore serials(db);
+            db::Transaction t(db);
+            // Only a new-save can number just its own receipt; taken before the first write.
+            const db::ChangeMark atStart = isNew ? serials.sequenceMark() : db::ChangeMark{};
+            serials.lockCounters();
+            if (isNew && store.currentCount(nf, yf, bhh) > 0) {
+                refusal = QStringLiteral("该用户的的电费数据，在本月已经录入了，请在列表框中找到此"
+                                         "用户，双击可直接修改！");
+            } else if (isNew && store.historyCount(nf, yf, bhh) > 0) {
+                refusal =
+                    QStringLiteral("历史数据表中已经存在此用户本月的记录了，请到历史单据查询界"
+                                   "面，先删除本月用户记录,再重新录入！");
+            } else if (!isNew && store.currentCount(nf, yf, bhh) == 0) {
+                refusal = QStringLiteral("没有存在要修改的数据，请单击“新增保存”按钮！");
             } else {
-                const TReceiptRow row =
-                    receiptRow(m_fields, !isNew, rq, QDateTime::currentDateTime());
-                TCustomerRecord c;
-                c.hh = bhh;
-                c.hm = text(F::edit41);
-                c.cmc = text(F::edit2);
-                c.dd = row.value(QStringLiteral("bccjd")).toDouble();
-                c.addr = text(F::Edit24);
-                c.khyh = text(F::Edit34);
-                c.yhzh = text(F::Edit35);
-                c.qt = text(F::Edit8);
-                if (store.customerExists(bhh)) {
-                    if (isNew)
-                        store.updateCustomer(c);
-                    else
-                        store.updateCustomerReading(bhh, c.dd);
-                } else {
-                    c.hmpy = PinyinInitials(c.hm);
-                    c.cmcpy = PinyinInitials(c.cmc);
-                    store.insertCustomer(c, isNew);
+                qint64 value = 0;
+                number = serial;
+                bool usable = isNew ? TSerialStore::serialValue(serial, &value) &&
+                                          !serials.isUsed(serial, category)
+                                    : serials.isUsed(serial, category);
+                if (isNew && !usable && value > 0 && serial == m_offeredSerial &&
+                    category == m_offeredCategory && serials.counter(category) >= value) {
+                    // Another counter gave out the number this form offered after it was
+                    // shown (the counter has passed it). The clerk cannot choose the number
+                    // ("NO." is read-only), so the save takes the next free one, read under
+                    // the counters' lock, instead of asking for a second press.
+                    number = serials.freeSerialAfter(category, serial);
+                    usable = true;
                 }
-                if (isNew) {
-                    inserted << store.insertReceipt(row);
-                    nextSerial = serials.commit(serial, category);
+                if (!usable) {
+                    freeSerial = serials.freeSerialAfter(category, serial);
                 } else {
-                    changed << store.updateReceipt(row);
-                    nextSerial = serials.nextSerial(category, serial);
+                    TReceiptRow row =
+                        receiptRow(m_fields, !isNew, rq, QDateTime::currentDateTime());
+                    row.insert(QStringLiteral("sjxh"), number);
+                    TCustomerRecord c;
+                    c.hh = bhh;
+                    c.hm = text(F::edit41);
+                    c.cmc = text(F::edit2);
+                    c.dd = row.value(QStringLiteral("bccjd")).toDouble();
+                    c.addr = text(F::Edit24);
+                    c.khyh = text(F::Edit34);
+                    c.yhzh = text(F::Edit35);
+                    c.qt = text(F::Edit8);
+                    if (store.customerExists(bhh)) {
+                        if (isNew)
+                            store.updateCustomer(c);
+                        else
+                            store.updateCustomerReading(bhh, c.dd);
+                    } else {
+                        c.hmpy = PinyinInitials(c.hm);
+                        c.cmcpy = PinyinInitials(c.cmc);
+                        store.insertCustomer(c, isNew);
+                    }
+                    if (isNew) {
+                        inserted << store.insertReceipt(row);
+                        nextSerial = serials.commit(number, category);
+                    } else {
+                        changed << store.updateReceipt(row);
+                        nextSerial = serials.nextSerial(category, serial);
+                    }
+                    m_renumbered.clear();
+                    for (const TSerialStore::Renumbered &r :
+                         serials.renumber(isNew ? inserted.value(0) : 0, atStart))
+                        m_renumbered.append({r.iid, r.pxxh});
+                    t.commit();
+                    serials.sequenceCommitted();
                 }
-                m_renumbered.clear();
-                for (const TSerialStore::Renumbered &r :
-                     serials.renumber(isNew ? inserted.value(0) : 0, atStart))
-                    m_renumbered.append({r.iid, r.pxxh});
-                t.commit();
-                serials.sequenceCommitted();
             }
-        }
+        });
     } catch (const numtext::TConvertError &e) {
         TUi::get().error(e.message());
         return false;
@@ -487,9 +511,9 @@ bool TEntryForm::save(Kind kind)
         m_dm.P_OrderDADS->open(currentListSql());
     }
     try {
-        emit printSerialChanged(serial);
-        setText(F::Edit3, nextSerial);
-        afterSave(kind, serial);
+        emit printSerialChanged(number);
+        offerSerial(nextSerial, category);
+        afterSave(kind, number);
     } catch (...) {
         try {
             m_dm.P_OrderDADS->open(currentListSql());
@@ -585,6 +609,13 @@ void TEntryForm::refreshCurrentList(const QList<qint64> &inserted, const QList<q
         list->prependRows(currentListRowSql(), params(inserted));
 }
 
+void TEntryForm::offerSerial(const QString &serial, const QString &category)
+{
+    setText(F::Edit3, serial);
+    m_offeredSerial = serial;
+    m_offeredCategory = category;
+}
+
 void TEntryForm::reloadPayees()
 {
     emit payeesReloaded(TOperatorStore(m_dm.db()).payees());
@@ -599,7 +630,7 @@ void TEntryForm::SpeedButton10Click()
         setText(h, QStringLiteral("0"));
     emit modifyEnabledChanged(false);
     setText(F::Edit9, m_settings.str_cbhd);
-    setText(F::Edit3, TSerialStore(m_dm.db()).nextSerial(text(F::cblb), text(F::Edit3)));
+    offerSerial(TSerialStore(m_dm.db()).nextSerial(text(F::cblb), text(F::Edit3)), text(F::cblb));
     for (F::Field f : {F::edit2, F::edit41, F::Edit36, F::Edit37, F::Edit38, F::Edit9, F::Edit33})
         setText(f, QString());
     clearLookupMode();

@@ -74,6 +74,10 @@ public:
 
     // The start-up step that fills the payee list (and then shows the remembered payee).
     void reloadPayees();
+    // Shows serial in "NO." as the next number of category to give out (at start-up): should
+    // another counter take it before this form saves a receipt of that category, the save
+    // takes the next free one itself.
+    void offerSerial(const QString &serial, const QString &category);
 
     // The first failing check of a save, in the fixed order: message and focus field (-1 for
     // none); an empty message when every check passes. checkNewSave throws
@@ -112,4 +116,7 @@ private:
     bool m_projectSourceStale = false;
     // (iid, pxxh) of the current receipts the last save renumbered, for the shown list.
     QList<QPair<qint64, qint64>> m_renumbered;
+    // The number this form itself put into "NO." as the next one (not a loaded receipt's).
+    QString m_offeredSerial;
+    QString m_offeredCategory;
 };

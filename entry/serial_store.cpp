@@ -8,6 +8,13 @@
 #include <utility>
 #include <vector>
 
+void TSerialStore::lockCounters()
+{
+    // An update that changes nothing still locks the rows; every transaction takes them in
+    // the same way, so they queue rather than deadlock (and a deadlock would be retried).
+    m_db.exec(QStringLiteral("update sjxhb set sjxh= sjxh"));
+}
+
 qint64 TSerialStore::counter(const QString &category) const
 {
     return m_db

@@ -170,8 +170,8 @@ bool THistoryQuery::deleteRow(int row)
     db::Database &db = m_dm.db();
     const QVariantMap key = {{QStringLiteral("sjxh"), rows.value(row, QStringLiteral("sjxh"))},
                              {QStringLiteral("lbmc"), lbmc}};
-    {
-        // The copy and the removal stand or fall together: a failure keeps the receipt.
+    // The copy and the removal stand or fall together: a failure keeps the receipt.
+    db::retrying(db, [&] {
         db::Transaction t(db);
         db::addReceiptSums(db, QStringLiteral("P_ORDERDBAK"),
                            QStringLiteral("sjxh= :sjxh and lbmc= :lbmc"), key, -1);
@@ -180,7 +180,7 @@ bool THistoryQuery::deleteRow(int row)
                 key);
         db.exec(QStringLiteral("delete from P_ORDERDbak where sjxh= :sjxh and lbmc= :lbmc "), key);
         t.commit();
-    }
+    });
     rows.reopen();
     return true;
 }

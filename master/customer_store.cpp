@@ -28,26 +28,32 @@ std::optional<QString> TCustomerStore::otherName(const TCustomer &c) const
 
 TCustomerStore::Saved TCustomerStore::save(const TCustomer &c)
 {
-    db::Transaction t(m_db);
-    const Saved result = write({c.hh,
-                                {{QStringLiteral("addr"), c.addr},
-                                 {QStringLiteral("hm"), c.hm},
-                                 {QStringLiteral("khyh"), c.khyh},
-                                 {QStringLiteral("yhzh"), c.yhzh},
-                                 {QStringLiteral("qt"), c.qt},
-                                 {QStringLiteral("cbdh"), c.cbdh},
-                                 {QStringLiteral("cpxsh"), c.cpxsh}}});
-    t.commit();
+    Saved result = Saved::Updated;
+    db::retrying(m_db, [&] {
+        db::Transaction t(m_db);
+        result = write({c.hh,
+                        {{QStringLiteral("addr"), c.addr},
+                         {QStringLiteral("hm"), c.hm},
+                         {QStringLiteral("khyh"), c.khyh},
+                         {QStringLiteral("yhzh"), c.yhzh},
+                         {QStringLiteral("qt"), c.qt},
+                         {QStringLiteral("cbdh"), c.cbdh},
+                         {QStringLiteral("cpxsh"), c.cpxsh}}});
+        t.commit();
+    });
     return result;
 }
 
 TCustomerStore::Imported TCustomerStore::import(const QList<TCustomerColumns> &rows)
 {
     Imported n;
-    db::Transaction t(m_db);
-    for (const TCustomerColumns &c : rows)
-        ++(write(c) == Saved::Added ? n.added : n.updated);
-    t.commit();
+    db::retrying(m_db, [&] {
+        n = {};
+        db::Transaction t(m_db);
+        for (const TCustomerColumns &c : rows)
+            ++(write(c) == Saved::Added ? n.added : n.updated);
+        t.commit();
+    });
     return n;
 }
 
@@ -115,13 +121,18 @@ int TCustomerStore::receiptCount(const QString &hh) const
 
 int TCustomerStore::remove(qint64 iid)
 {
-    db::Transaction t(m_db);
-    const QVariant hh = m_db.scalar(QStringLiteral("select hh from hhb where iid= :iid"),
-                                    {{QStringLiteral("iid"), iid}});
-    // A row without account number (or one already gone) is named by no receipt.
-    if (const int n = hh.isNull() ? 0 : receiptCount(hh.toString()); n > 0)
-        return n;
-    m_db.exec(QStringLiteral("delete from hhb where iid= :iid"), {{QStringLiteral("iid"), iid}});
-    t.commit();
-    return 0;
+    int named = 0;
+    db::retrying(m_db, [&] {
+        db::Transaction t(m_db);
+        const QVariant hh = m_db.scalar(QStringLiteral("select hh from hhb where iid= :iid"),
+                                        {{QStringLiteral("iid"), iid}});
+        // A row without account number (or one already gone) is named by no receipt.
+        named = hh.isNull() ? 0 : receiptCount(hh.toString());
+        if (named > 0)
+            return;
+        m_db.exec(QStringLiteral("delete from hhb where iid= :iid"),
+                  {{QStringLiteral("iid"), iid}});
+        t.commit();
+    });
+    return named;
 }

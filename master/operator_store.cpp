@@ -37,10 +37,13 @@ bool TOperatorStore::passwordMatches(const QString &number, const QString &passw
 
 void TOperatorStore::setPassword(const QString &number, const QString &password)
 {
-    db::Transaction t(m_db);
-    m_db.exec(QStringLiteral("update zgxxb set mm= :mm where py= :py"),
-              {{QStringLiteral("mm"), db::hashPassword(password)}, {QStringLiteral("py"), number}});
-    t.commit();
+    const QString hash = db::hashPassword(password); // slow on purpose: before the write lock
+    db::retrying(m_db, [&] {
+        db::Transaction t(m_db);
+        m_db.exec(QStringLiteral("update zgxxb set mm= :mm where py= :py"),
+                  {{QStringLiteral("mm"), hash}, {QStringLiteral("py"), number}});
+        t.commit();
+    });
 }
 
 TMasterCheck TOperatorStore::add(const QString &name, const QString &number,
@@ -60,17 +63,23 @@ TMasterCheck TOperatorStore::add(const QString &name, const QString &number,
     if (password != confirmation)
         return {QStringLiteral("登密码和确认密码不相同，不能保存数据！"), {}};
     const QString hash = db::hashPassword(password); // slow on purpose: before the write lock
-    db::Transaction t(m_db);
-    if (m_db.scalar(QStringLiteral("select count(*) as expr1001 from zgxxb where py= :py"),
-                    {{QStringLiteral("py"), number}})
-            .toLongLong() > 0)
+    bool taken = false;
+    db::retrying(m_db, [&] {
+        db::Transaction t(m_db);
+        taken = m_db.scalar(QStringLiteral("select count(*) as expr1001 from zgxxb where py= :py"),
+                            {{QStringLiteral("py"), number}})
+                    .toLongLong() > 0;
+        if (taken)
+            return;
+        m_db.exec(QStringLiteral("insert into zgxxb(py,zgxm,bz,mm) values(:py,:zgxm,:bz,:mm)"),
+                  {{QStringLiteral("py"), number},
+                   {QStringLiteral("zgxm"), name},
+                   {QStringLiteral("bz"), QStringLiteral("收款人")},
+                   {QStringLiteral("mm"), hash}});
+        t.commit();
+    });
+    if (taken)
         return {QStringLiteral("员工编号相同，不能保存！"), {}};
-    m_db.exec(QStringLiteral("insert into zgxxb(py,zgxm,bz,mm) values(:py,:zgxm,:bz,:mm)"),
-              {{QStringLiteral("py"), number},
-               {QStringLiteral("zgxm"), name},
-               {QStringLiteral("bz"), QStringLiteral("收款人")},
-               {QStringLiteral("mm"), hash}});
-    t.commit();
     return {};
 }
 
@@ -89,10 +98,15 @@ bool TOperatorStore::isLastLogin(qint64 iid) const
 
 TOperatorStore::Removed TOperatorStore::remove(qint64 iid)
 {
-    db::Transaction t(m_db);
-    if (isLastLogin(iid))
-        return Removed::LastLogin;
-    m_db.exec(QStringLiteral("delete from zgxxb where iid= :iid"), {{QStringLiteral("iid"), iid}});
-    t.commit();
-    return Removed::Done;
+    Removed result = Removed::Done;
+    db::retrying(m_db, [&] {
+        db::Transaction t(m_db);
+        result = isLastLogin(iid) ? Removed::LastLogin : Removed::Done;
+        if (result == Removed::LastLogin)
+            return;
+        m_db.exec(QStringLiteral("delete from zgxxb where iid= :iid"),
+                  {{QStringLiteral("iid"), iid}});
+        t.commit();
+    });
+    return result;
 }

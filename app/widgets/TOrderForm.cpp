@@ -226,7 +226,8 @@ void TOrderForm::loadWindow()
     m_dm.P_OrderDADS->open(currentListSql());
     if (!m_settings.strsjlx.isEmpty()) {
         f.setText(F::cblb, m_settings.strsjlx);
-        f.setText(F::Edit3, TSerialStore(m_dm.db()).startupSerial(m_settings.strsjlx));
+        p->form()->offerSerial(TSerialStore(m_dm.db()).startupSerial(m_settings.strsjlx),
+                               m_settings.strsjlx);
     }
     f.setText(F::cblb, QStringLiteral("销售单"));
     f.setText(F::cbfk, QStringLiteral("已付款"));

@@ -1,0 +1,378 @@
+// Several counters on one server: saves the server aborts for a clash are run again, numbers
+// and the display sequence stay gap-free while counters save at once, and a counter whose
+// connection dropped connects again by itself. Each counter of the concurrent test is a
+// process of its own: this executable started again with HQ_COUNTER set.
+#undef QT_NO_CAST_FROM_ASCII // the cases spell their texts as plain literals
+#include "core/number_text.h"
+#include "entry_env.h"
+#include "history/receipt_list_store.h"
+#include "support/fake_ui.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QThread>
+
+using F = TEntryFields;
+
+namespace {
+
+// A receipt for a new customer, typed as the clerk types it; its amount is that of reading
+// `end` on the tiers of a new database.
+void fillReceipt(TEntryFields &fields, TEntryForm &form, const QString &hh, const QString &end)
+{
+    const auto type = [&fields](const QStringList &steps) {
+        for (const QString &s : steps) {
+            const qsizetype eq = s.indexOf(u'=');
+            try {
+                fields.setText(s.left(eq), s.mid(eq + 1));
+            } catch (const std::exception &) {
+            }
+        }
+    };
+    type({"Edit1=2015-09-20", "Edit4=2015", "cbyf=09", "edit41=户" + hh});
+    form.edit41Exit();
+    type({"Edit20=" + hh});
+    form.Edit20Enter();
+    type({"edit2=幸福小区", "ComboBox5=kWh", "Edit21=" + end, "Edit37=300", "Edit39=王五",
+          "cbskr=李四"});
+}
+
+// A counter program on a folder's database, started as the entry page starts: "NO." offers
+// the next number. stored is the number its last save stored a receipt under.
+struct Counter {
+    TGlobal settings;
+    TDemoDM dm;
+    TEntryFields fields;
+    TEntryForm form;
+    QString stored;
+    QString amount; // of the last receipt saved
+
+    Counter(const QString &dir, const QString &server)
+        : settings(dir + "/heqi.ini"), dm(dir), form(fields, dm, settings)
+    {
+        dm.setServer(server);
+        dm.open();
+        fields.setTiers(TTierStore(dm.db()).load());
+        dm.ADOQuery2->open(entrylookup::customerSourceSql());
+        dm.ADOQuery1->open(entrylookup::projectSourceSql());
+        dm.P_OrderDADS->open(currentListSql());
+        fields.setText(F::Edit27, "1");
+        form.offerSerial(TSerialStore(dm.db()).startupSerial("销售单"), "销售单");
+        QObject::connect(&form, &TEntryForm::printSerialChanged,
+                         [this](const QString &serial) { stored = serial; });
+    }
+    bool save(const QString &hh, const QString &end)
+    {
+        fillReceipt(fields, form, hh, end);
+        amount = fields.text(F::Edit33);
+        return form.SpeedButton1Click();
+    }
+};
+
+// One counter: `count` new-saves through the entry form on the server of HQ_COUNTER_SERVER,
+// in the program folder HQ_COUNTER_DIR; each must be stored at the first press, also when
+// another counter took the number shown meanwhile. Prints "saved NUMBER AMOUNT" for each
+// stored receipt.
+int runCounter()
+{
+    const QString name = qEnvironmentVariable("HQ_COUNTER");
+    const int count = qEnvironmentVariableIntValue("HQ_COUNTER_SAVES");
+    FakeUi ui;
+    Counter c(qEnvironmentVariable("HQ_COUNTER_DIR"), qEnvironmentVariable("HQ_COUNTER_SERVER"));
+    QTextStream out(stdout);
+    // Set up; all counters start saving together when the test says so.
+    out << "ready" << Qt::endl;
+    QTextStream(stdin).readLine();
+    for (int i = 1; i <= count; ++i) {
+        if (!c.save(name + "-" + QString::number(i), QString::number(100 + i))) {
+            out << "failed " << ui.all().join(u'|') << Qt::endl;
+            return 1;
+        }
+        out << "saved " << c.stored << ' ' << c.amount << Qt::endl;
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestCounters : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init() { m_ui = std::make_unique<FakeUi>(); }
+    void cleanup() { m_ui.reset(); }
+
+    void clashedSaveRunsAgain_data();
+    void clashedSaveRunsAgain();
+    void clashedMasterDataRunsAgain();
+    void numberTakenMeanwhileIsReplaced();
+    void countersSavingAtOnceNumberWithoutGaps_data();
+    void countersSavingAtOnceNumberWithoutGaps();
+    void lostConnectionComesBackOnTheNextSave();
+
+private:
+    std::unique_ptr<TestProgramDir> m_template;
+    std::unique_ptr<FakeUi> m_ui;
+};
+
+void TestCounters::initTestCase()
+{
+    if (testServerSocket().isEmpty())
+        QSKIP("no test server (HQ_PG_SOCKET): run the test through ctest");
+    m_template = std::make_unique<TestProgramDir>(db::Engine::Server);
+    auto d = m_template->open();
+    d->exec("insert into zgxxb(zgxm,py,mm,bz) values('李四','002','','收款人')");
+    d->exec("insert into cmcb(cmc,cmcpy) values('幸福小区','xfxq')");
+    d->exec("update sjxhb set sjxh=57 where lbmc='销售单'");
+    QFile ini(m_template->dir.filePath("heqi.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(
+        QStringEncoder("GBK")(QStringLiteral("[Judge]\r\nstrsjlx=销售单\r\nstr_skr=李四\r\n")));
+}
+
+// A trigger that aborts the first `failures` inserts into a table with the given SQLSTATE
+// condition; the runs are counted by a sequence, which no rollback takes back.
+static void clashOn(db::Database &d, const QString &table, const QString &event,
+                    const QString &condition, int failures)
+{
+    d.execScript(QStringLiteral("create sequence clash_runs; "
+                                "create function clash() returns trigger language plpgsql as $$ "
+                                "begin if nextval('clash_runs') <= %1 then raise exception "
+                                "'clash' using errcode = '%2'; end if; return new; end $$; "
+                                "create trigger clash before %3 on %4 for each row execute "
+                                "function clash()")
+                     .arg(failures)
+                     .arg(condition, event, table));
+}
+
+void TestCounters::clashedSaveRunsAgain_data()
+{
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<int>("runs");
+    QTest::newRow("serialization failure once") << "serialization_failure" << 1 << true << 2;
+    QTest::newRow("deadlock twice") << "deadlock_detected" << 2 << true << 3;
+    // Bounded: a clash that never ends is reported, as the server's busy message.
+    QTest::newRow("clash every time") << "serialization_failure" << 1000 << false << 5;
+    // Only a clash is run again: any other failure is reported at once.
+    QTest::newRow("other failure") << "check_violation" << 1000 << false << 1;
+}
+
+void TestCounters::clashedSaveRunsAgain()
+{
+    QFETCH(QString, condition);
+    QFETCH(int, failures);
+    QFETCH(bool, stored);
+    QFETCH(int, runs);
+    EntryEnv e(*m_template);
+    e.start();
+    clashOn(e.db(), "p_orderd", "insert", condition, failures);
+    fillReceipt(*e.fields, *e.form, "1001", "350");
+    QCOMPARE(e.text(F::Edit3), "00000058");
+
+    if (stored) {
+        QVERIFY(e.form->SpeedButton1Click());
+        QCOMPARE(m_ui->all(), QStringList());
+        QCOMPARE(e.text(F::Edit3), "00000059");
+    } else {
+        if (condition == "check_violation")
+            QVERIFY_THROWS_EXCEPTION(db::DbError, e.form->SpeedButton1Click());
+        else
+            QVERIFY(!e.form->SpeedButton1Click());
+        QCOMPARE(e.text(F::Edit3), "00000058"); // the typed form stays
+        QCOMPARE(e.text(F::edit41), "户1001");
+    }
+    QCOMPARE(e.count("select last_value from clash_runs"), runs);
+    // Stored once or not at all, with everything that belongs to it.
+    const int n = stored ? 1 : 0;
+    QCOMPARE(e.count("select count(*) from p_orderd"), n);
+    QCOMPARE(e.count("select count(*) from p_orderd where pxxh=1"), n);
+    QCOMPARE(e.count("select count(*) from bciidb where sjxh='00000058'"), n);
+    QCOMPARE(e.count("select count(*) from hhb where hh='1001'"), n);
+    QCOMPARE(e.count("select sjxh from sjxhb where lbmc='销售单'"), 57 + n);
+}
+
+void TestCounters::clashedMasterDataRunsAgain()
+{
+    EntryEnv e(*m_template);
+    clashOn(e.db(), "csszb", "update", "serialization_failure", 1);
+    QVERIFY(TTierStore(e.db())
+                .store({"0", "200", "0.6", "200", "400", "0.1", "400", "0", "0.4"})
+                .message.isEmpty());
+    // The first tier's update clashed, then all three ran again.
+    QCOMPARE(e.count("select last_value from clash_runs"), 4);
+    QCOMPARE(e.db().scalar("select dj from csszb where nr='第一档'").toDouble(), 0.6);
+}
+
+// Two counters offer the same number; the second to save stores its receipt under the next
+// one, without a word. A number this form did not offer (a loaded receipt's) is still
+// refused with the free one offered instead.
+void TestCounters::numberTakenMeanwhileIsReplaced()
+{
+    TestProgramDir dir(*m_template);
+    QFile::copy(m_template->dir.filePath("heqi.ini"), dir.dir.filePath("heqi.ini"));
+    Counter a(dir.path(), dir.conninfo()), b(dir.path(), dir.conninfo());
+    QCOMPARE(a.fields.text(F::Edit3), "00000058");
+    QCOMPARE(b.fields.text(F::Edit3), "00000058");
+    QVERIFY(a.save("1001", "150"));
+    QVERIFY(b.save("1002", "250"));
+    QCOMPARE(m_ui->all(), QStringList());
+    QCOMPARE(a.stored, "00000058");
+    QCOMPARE(b.stored, "00000059");
+    QCOMPARE(b.fields.text(F::Edit3), "00000060");
+    auto d = dir.open();
+    QCOMPARE(d->scalar("select bhh from p_orderd where sjxh='00000059'").toString(), "1002");
+    QCOMPARE(d->scalar("select count(*) from bciidb").toLongLong(), 2);
+
+    fillReceipt(b.fields, b.form, "1003", "350");
+    b.fields.setText(F::Edit3, "00000058"); // as loading receipt 58 writes it
+    QVERIFY(!b.form.SpeedButton1Click());
+    QCOMPARE(m_ui->messages.size(), 1);
+    QVERIFY(m_ui->messages.at(0).contains("已经使用过"));
+    QCOMPARE(b.fields.text(F::Edit3), "00000060");
+    QCOMPARE(d->scalar("select count(*) from p_orderd").toLongLong(), 2);
+}
+
+void TestCounters::countersSavingAtOnceNumberWithoutGaps_data()
+{
+    QTest::addColumn<int>("archives"); // how often the current list is archived meanwhile
+    QTest::newRow("saving only") << 0;
+    QTest::newRow("archiving meanwhile") << 3;
+}
+
+// Four counters save at once, through the entry form, while a fifth may archive: every save that
+// reported success is stored, under numbers 58.. without gap or duplicate, and the display sequence
+// is 1..n.
+void TestCounters::countersSavingAtOnceNumberWithoutGaps()
+{
+    QFETCH(int, archives);
+    const int counters = 4, saves = 15;
+    TestProgramDir dir(*m_template);
+    QFile::copy(m_template->dir.filePath("heqi.ini"), dir.dir.filePath("heqi.ini"));
+    // Each save's transaction lasts long enough that the counters' saves surely meet.
+    dir.open()->execScript(
+        "create function slow() returns trigger language plpgsql as $$ begin "
+        "perform pg_sleep(0.02); return new; end $$; "
+        "create trigger slow before insert on p_orderd for each row execute function slow(); "
+        // and an archive's copy, so that saves would commit between its copy and its delete
+        "create trigger slow before insert on p_orderdbak for each statement execute function "
+        "slow()");
+    std::vector<std::unique_ptr<QProcess>> running;
+    for (int c = 0; c < counters; ++c) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HQ_COUNTER", QString(QChar(u'A' + c)));
+        env.insert("HQ_COUNTER_SAVES", QString::number(saves));
+        env.insert("HQ_COUNTER_DIR", dir.path());
+        env.insert("HQ_COUNTER_SERVER", dir.conninfo());
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(), {});
+        running.push_back(std::move(p));
+    }
+    for (auto &p : running) {
+        QVERIFY(p->waitForReadyRead(60000));
+        QCOMPARE(p->readLine().trimmed(), "ready");
+    }
+    for (auto &p : running) {
+        p->write("go\n");
+        QVERIFY(p->waitForBytesWritten(10000));
+    }
+    {
+        auto archiving = dir.open();
+        for (int i = 0; i < archives; ++i) {
+            QThread::msleep(150);
+            TReceiptListStore(*archiving).archiveAll();
+        }
+    }
+    QStringList numbers;
+    double reported = 0;
+    for (auto &p : running) {
+        QVERIFY(p->waitForFinished(120000));
+        const QString output = QString::fromUtf8(p->readAllStandardOutput());
+        QVERIFY2(p->exitCode() == 0, qPrintable(output));
+        for (const QString &line : output.split(u'\n', Qt::SkipEmptyParts)) {
+            const QStringList parts = line.split(u' ');
+            QCOMPARE(parts.value(0), "saved");
+            numbers << parts.value(1);
+            reported += parts.value(2).toDouble();
+        }
+    }
+    const int n = counters * saves;
+    QCOMPARE(numbers.size(), n);
+    QStringList expected;
+    for (int i = 1; i <= n; ++i)
+        expected << numtext::serialText(57 + i);
+    numbers.sort();
+    QCOMPARE(numbers, expected);
+
+    auto d = dir.open();
+    QStringList stored;
+    QList<qint64> sequence, expectedSequence;
+    db::Statement st(*d, "select sjxh, pxxh from p_orderd order by iid");
+    while (st.next()) {
+        stored << st.text("sjxh");
+        sequence << st.integer("pxxh");
+        expectedSequence << expectedSequence.size() + 1;
+    }
+    // The current receipts are numbered 1..n in the order they were stored.
+    QCOMPARE(sequence, expectedSequence);
+    db::Statement archived(*d, "select sjxh from p_orderdbak");
+    while (archived.next())
+        stored << archived.text("sjxh");
+    // Each receipt once, in the current list or archived.
+    stored.sort();
+    QCOMPARE(stored, expected);
+    if (archives > 0)
+        QVERIFY(d->scalar("select count(*) from p_orderdbak").toLongLong() > 0);
+    QCOMPARE(d->scalar("select count(*) from bciidb").toLongLong(), qint64(n));
+    QCOMPARE(d->scalar("select sjxh from sjxhb where lbmc='销售单'").toLongLong(), qint64(57 + n));
+    QCOMPARE(d->scalar("select sum(cost) from p_orderd").toDouble() +
+                 d->scalar("select coalesce(sum(cost), 0) from p_orderdbak").toDouble(),
+             reported);
+}
+
+// The server ends the program's session (a restart, a dropped network) before a save: that
+// save fails with the message and keeps the typed form; the next press, with nothing else
+// done, stores it on a connection made again.
+void TestCounters::lostConnectionComesBackOnTheNextSave()
+{
+    EntryEnv e(*m_template);
+    e.start();
+    fillReceipt(*e.fields, *e.form, "1001", "350");
+    const qint64 session = e.count("select pg_backend_pid()");
+    e.dir.open()->scalar("select pg_terminate_backend(:p)", {{"p", session}});
+    QVERIFY(!e.form->SpeedButton1Click());
+    QCOMPARE(m_ui->messages.size(), 1);
+    QVERIFY2(m_ui->messages.at(0).startsWith("与数据库服务器的连接已断开，本张单据没有保存。"),
+             qPrintable(m_ui->messages.at(0)));
+    QCOMPARE(e.text(F::edit41), "户1001");
+    QCOMPARE(e.text(F::Edit3), "00000058");
+
+    QVERIFY(e.form->SpeedButton1Click());
+    QCOMPARE(m_ui->messages.size(), 1);
+    QVERIFY(e.count("select pg_backend_pid()") != session);
+    QCOMPARE(e.count("select count(*) from p_orderd where sjxh='00000058'"), 1);
+    // The list and the lookups read on the new connection too.
+    e.dm->P_OrderDADS->open(currentListSql());
+    QCOMPARE(e.dm->P_OrderDADS->rowCount(), 1);
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("HQ_COUNTER")) {
+        try {
+            return runCounter();
+        } catch (const std::exception &e) {
+            QTextStream(stdout) << "failed " << e.what() << Qt::endl;
+            return 1;
+        }
+    }
+    TestCounters test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_counters.moc"
