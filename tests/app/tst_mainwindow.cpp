@@ -86,6 +86,7 @@ Started start(const TestProgramDir &dir, std::optional<bool> answer = true)
     Started s;
     s.settings = std::make_unique<TGlobal>(dir.dir.filePath(QStringLiteral("heqi.ini")));
     s.dm = std::make_unique<TDemoDM>(dir.path());
+    dir.configure(*s.dm);
     s.form = std::make_unique<TOrderForm>(*s.settings, *s.dm);
     if (answer)
         answerLogin(*answer);
@@ -107,6 +108,7 @@ void writeIni(const TestProgramDir &dir, const QByteArray &bytes)
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { engineRows(); }
     void initTestCase();
     void init() { m_ui = std::make_unique<FakeUi>(); }
     void cleanup() { m_ui.reset(); }
@@ -127,26 +129,27 @@ private slots:
     void digitsAsLargeAsHanzi(); // last: it sets the program's look for the whole process
 
 private:
-    std::unique_ptr<TestProgramDir> m_template;
+    EngineTemplates m_template; // a database of each engine with three receipts, copied per test
     std::unique_ptr<FakeUi> m_ui;
 };
 
 void TestMainWindow::initTestCase()
 {
-    m_template = std::make_unique<TestProgramDir>();
-    auto d = m_template->open();
-    const auto op = [&](const QString &name, const QString &type) {
-        d->exec(QStringLiteral("insert into zgxxb(zgxm,py,mm,bz) values(:n,:n,'',:bz)"),
-                {{QStringLiteral("n"), name}, {QStringLiteral("bz"), type}});
-    };
-    op(QStringLiteral("张三"), QStringLiteral("收款人"));
-    op(QStringLiteral("会计甲"), QStringLiteral("会计"));
-    op(QStringLiteral("李四"), QStringLiteral("收款人"));
-    for (int i = 1; i <= 3; ++i)
-        d->exec(QStringLiteral("insert into P_ORDERD(sjxh, bhmc, cost) values(:s, :n, 10)"),
-                {{QStringLiteral("s"), QStringLiteral("0000000%1").arg(i)},
-                 {QStringLiteral("n"), QStringLiteral("户%1").arg(i)}});
-    d->exec(QStringLiteral("update sjxhb set sjxh=57 where lbmc='销售单'"));
+    m_template.setup([](TestProgramDir &t) {
+        auto d = t.open();
+        const auto op = [&](const QString &name, const QString &type) {
+            d->exec(QStringLiteral("insert into zgxxb(zgxm,py,mm,bz) values(:n,:n,'',:bz)"),
+                    {{QStringLiteral("n"), name}, {QStringLiteral("bz"), type}});
+        };
+        op(QStringLiteral("张三"), QStringLiteral("收款人"));
+        op(QStringLiteral("会计甲"), QStringLiteral("会计"));
+        op(QStringLiteral("李四"), QStringLiteral("收款人"));
+        for (int i = 1; i <= 3; ++i)
+            d->exec(QStringLiteral("insert into P_ORDERD(sjxh, bhmc, cost) values(:s, :n, 10)"),
+                    {{QStringLiteral("s"), QStringLiteral("0000000%1").arg(i)},
+                     {QStringLiteral("n"), QStringLiteral("户%1").arg(i)}});
+        d->exec(QStringLiteral("update sjxhb set sjxh=57 where lbmc='销售单'"));
+    });
 }
 
 void TestMainWindow::startupShowsNextNumber_data()
@@ -154,8 +157,8 @@ void TestMainWindow::startupShowsNextNumber_data()
     QTest::addColumn<QByteArray>("ini"); // "-": no file
     QTest::addColumn<QString>("number");
     QTest::newRow("no settings file: category without counter") << QByteArray("-") << "00000001";
-    QTest::newRow("category key missing") << gbk(QStringLiteral("[Judge]\r\nstr_skr=李四\r\n"))
-                                          << "00000001";
+    QTest::newRow("category key missing")
+        << gbk(QStringLiteral("[Judge]\r\nstr_skr=李四\r\n")) << "00000001";
     QTest::newRow("category key empty") << QByteArray("[Judge]\r\nstrsjlx=\r\n") << "";
     QTest::newRow("category with counter 57")
         << gbk(QStringLiteral("[judge]\r\nSTRSJLX=销售单\r\n")) << "00000058";
@@ -163,6 +166,7 @@ void TestMainWindow::startupShowsNextNumber_data()
 
 void TestMainWindow::startupShowsNextNumber()
 {
+    HQ_ENGINE_INIT();
     QFETCH(QByteArray, ini);
     QFETCH(QString, number);
     TestProgramDir dir(*m_template);
@@ -179,6 +183,7 @@ void TestMainWindow::startupShowsNextNumber()
 
 void TestMainWindow::startupLoadsTheEntryPage()
 {
+    HQ_ENGINE_INIT();
     TestProgramDir dir(*m_template);
     writeIni(dir, gbk(QStringLiteral("[Judge]\r\nstr_skr=李四\r\nstr_tpr=王五\r\n"
                                      "str_cbhd=A段\r\n")));
@@ -251,6 +256,8 @@ void TestMainWindow::databaseProblemsEndTheProgram_data()
 
 void TestMainWindow::databaseProblemsEndTheProgram()
 {
+    HQ_ENGINE_INIT();
+    HQ_FILE_ONLY("the file engine's own failures");
     QFETCH(QByteArray, file);
     QFETCH(QString, cause);
     TestProgramDir dir(false);
@@ -279,6 +286,8 @@ void TestMainWindow::databaseProblemsEndTheProgram()
 
 void TestMainWindow::quittingAtLoginStillWritesTheSettings()
 {
+    HQ_ENGINE_INIT();
+    HQ_FILE_ONLY("the whole program on its folder's file");
     TestProgramDir dir(*m_template);
     const QString program = dir.dir.filePath(QStringLiteral("heqi_receipt"));
     const QString ini = dir.dir.filePath(QStringLiteral("heqi_receipt.ini"));
@@ -340,6 +349,8 @@ LoginSeen startQuittingAtLogin(const QString &program)
 
 void TestMainWindow::installedProgramKeepsTheBooksInTheUsersFolder()
 {
+    HQ_ENGINE_INIT();
+    HQ_FILE_ONLY("the office folder of the file");
     // An installed program: <prefix>/bin beside <prefix>/share/heqi-receipt, nothing writable
     // there for the clerk.
     QTemporaryDir root;
@@ -404,6 +415,8 @@ void TestMainWindow::installedProgramKeepsTheBooksInTheUsersFolder()
 
 void TestMainWindow::installedProgramWithoutADataFolder()
 {
+    HQ_ENGINE_INIT();
+    HQ_FILE_ONLY("the office folder of the file");
     QTemporaryDir root;
     const QDir r(root.path());
     QVERIFY(r.mkpath(QStringLiteral("usr/bin")));
@@ -426,6 +439,7 @@ void TestMainWindow::installedProgramWithoutADataFolder()
 
 void TestMainWindow::pageChanges()
 {
+    HQ_ENGINE_INIT();
     TestProgramDir dir(*m_template);
     writeIni(dir, QByteArray("[Judge]\r\nstrdyf=Y\r\nstrptdy=N\r\n"));
     Started s = start(dir);
@@ -475,6 +489,7 @@ void TestMainWindow::pageChanges()
 
 void TestMainWindow::printOptionsFollowTheSettings()
 {
+    HQ_ENGINE_INIT();
     TestProgramDir dir(*m_template);
     writeIni(dir, QByteArray("[Judge]\r\nstrptdy=X\r\n"));
     Started s = start(dir);
@@ -494,6 +509,7 @@ void TestMainWindow::printOptionsFollowTheSettings()
 
 void TestMainWindow::printWithoutSavedReceipt()
 {
+    HQ_ENGINE_INIT();
     TestProgramDir dir(*m_template);
     Started s = start(dir);
     QVERIFY(s.shown);
@@ -511,6 +527,7 @@ void TestMainWindow::printWithoutSavedReceipt()
 
 void TestMainWindow::passwordChangeButton()
 {
+    HQ_ENGINE_INIT();
     TestProgramDir dir(*m_template);
     Started s = start(dir);
     QVERIFY(s.shown);
@@ -525,8 +542,7 @@ void TestMainWindow::passwordChangeButton()
     grid->setCurrentIndex(grid->model()->index(2, 0)); // 会计甲
     m_ui->answers.enqueue(false);
     s.form->TabSheet2->SpeedButton25->click();
-    QCOMPARE(m_ui->questions,
-             QStringList{QStringLiteral("您确定要修改姓名为：会计甲的密码吗？")});
+    QCOMPARE(m_ui->questions, QStringList{QStringLiteral("您确定要修改姓名为：会计甲的密码吗？")});
     QVERIFY(!s.form->Formmmxg->isVisible());
     // Yes: the dialog opens for that operator and changes his password.
     m_ui->answers.enqueue(true);
@@ -544,6 +560,8 @@ void TestMainWindow::passwordChangeButton()
 
 void TestMainWindow::helpPageAndClose()
 {
+    HQ_ENGINE_INIT();
+    HQ_FILE_ONLY("no database behaviour");
     TestProgramDir dir(*m_template);
     Started s = start(dir);
     QVERIFY(s.shown);
@@ -612,6 +630,8 @@ void TestMainWindow::helpPageAndClose()
 
 void TestMainWindow::defaultErrorDisplay()
 {
+    HQ_ENGINE_INIT();
+    HQ_FILE_ONLY("no database behaviour");
     QPushButton button(QStringLiteral("x"));
     bool after = false;
     QObject::connect(&button, &QPushButton::clicked, [&after] {
@@ -636,6 +656,8 @@ int main(int argc, char **argv)
 // its hanzi (a Song face's Latin digits come out thin and small beside them), at a legible size.
 void TestMainWindow::digitsAsLargeAsHanzi()
 {
+    HQ_ENGINE_INIT();
+    HQ_FILE_ONLY("no database behaviour");
     setupApplicationLook(*qobject_cast<QApplication *>(QCoreApplication::instance()));
     TestProgramDir dir(*m_template);
     Started s = start(dir);
