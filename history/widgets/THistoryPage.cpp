@@ -8,13 +8,13 @@
 #include "history/widgets/grid_export_widget.h"
 #include "print/batch_print.h"
 #include "util/widgets/TDateFieldPicker.h"
+#include "util/widgets/TEnterClicks.h"
 #include "util/widgets/TProgressDialog.h"
 
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -112,10 +112,7 @@ THistoryPage::THistoryPage(QWidget *parent) : QWidget(parent)
     m_picker17 = new TDateFieldPicker(Edit17, BitBtn7, Edit18, this);
     m_picker18 = new TDateFieldPicker(Edit18, BitBtn8, nullptr, this);
     // Enter in a condition field runs the query, so a search needs no mouse.
-    for (QWidget *w : {static_cast<QWidget *>(Edit15), static_cast<QWidget *>(Edit16),
-                       static_cast<QWidget *>(Edit23), static_cast<QWidget *>(cbbyf->lineEdit()),
-                       static_cast<QWidget *>(Edit17), static_cast<QWidget *>(Edit18)})
-        w->installEventFilter(this);
+    new TEnterClicks(SpeedButton21, {Edit15, Edit16, Edit23, cbbyf->lineEdit(), Edit17, Edit18});
 
     connect(SpeedButton21, &QPushButton::clicked, this, &THistoryPage::SpeedButton21Click);
     connect(SpeedButton23, &QPushButton::clicked, this, &THistoryPage::SpeedButton23Click);
@@ -139,19 +136,6 @@ void THistoryPage::bind(TGlobal &settings, TDemoDM &dm, std::function<QString()>
     m_gridModel = new TDateTextProxy(dates, this);
     m_gridModel->setSourceModel(dm.qlshz);
     DBGrid5->setModel(m_gridModel);
-}
-
-bool THistoryPage::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            key->modifiers() == Qt::NoModifier) {
-            SpeedButton21->click();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 THistoryConditions THistoryPage::conditions() const

@@ -57,9 +57,6 @@ public:
     QStatusBar *sb1;            // 收据总张数 / 总金额
     QLabel *sb1Panel[4];        // the panels of sb1
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void showTotals(const THistoryTotals &totals);
     int currentRow() const;

@@ -8,6 +8,7 @@
 #include "stats/stats_print.h"
 #include "stats/widgets/TChartView.h"
 #include "util/widgets/TDateFieldPicker.h"
+#include "util/widgets/TEnterClicks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,7 +17,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -168,11 +168,8 @@ TStatsPage::TStatsPage(QWidget *parent) : QWidget(parent)
     m_picker0 = new TDateFieldPicker(edRq0, btnRq0, edRq1, this);
     m_picker1 = new TDateFieldPicker(edRq1, btnRq1, nullptr, this);
     // Enter in a condition field makes the reports, so they need no mouse.
-    for (QWidget *w : {static_cast<QWidget *>(edRq0), static_cast<QWidget *>(edRq1),
-                       static_cast<QWidget *>(edMonth0), static_cast<QWidget *>(edMonth1),
-                       static_cast<QWidget *>(cbProject->lineEdit()),
-                       static_cast<QWidget *>(chkCurrent), static_cast<QWidget *>(chkArchived)})
-        w->installEventFilter(this);
+    new TEnterClicks(btnQuery, {edRq0, edRq1, edMonth0, edMonth1, cbProject->lineEdit(), chkCurrent,
+                                chkArchived});
 
     connect(btnQuery, &QPushButton::clicked, this, &TStatsPage::btnQueryClick);
     connect(btnPrint, &QPushButton::clicked, this, &TStatsPage::btnPrintClick);
@@ -225,19 +222,6 @@ TStatsConditions TStatsPage::conditions() const
 TStatsModel *TStatsPage::model(TStatsKind kind) const
 {
     return kind == TStatsKind::Daily ? m_daily : m_monthly;
-}
-
-bool TStatsPage::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            key->modifiers() == Qt::NoModifier) {
-            btnQuery->click();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TStatsPage::btnQueryClick()

@@ -60,9 +60,6 @@ public:
     QRadioButton *rbAmount; // 按金额
     QLabel *lblIncluded;    // which receipts the reports include
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void showMonthlyChart();
     TStatsKind shownKind() const;
