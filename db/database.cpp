@@ -307,6 +307,15 @@ void retrying(Database &db, const std::function<void()> &operation)
     }
 }
 
+void oneTransaction(Database &db, const std::function<void()> &writes)
+{
+    retrying(db, [&] {
+        Transaction t(db);
+        writes();
+        t.commit();
+    });
+}
+
 QString valueText(const QVariant &value)
 {
     if (value.typeId() == QMetaType::Double)

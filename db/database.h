@@ -200,6 +200,10 @@ bool isRetryable(const DbError &e);
 // Inside an open transaction it runs once: the outermost operation is the one run again.
 void retrying(Database &db, const std::function<void()> &operation);
 
+// The common case of retrying(): the operation's writes in one transaction, committed when it
+// returns (rolled back when it throws).
+void oneTransaction(Database &db, const std::function<void()> &writes);
+
 // What is wrong with a server connection text as the settings keep it (empty when nothing):
 // text libpq cannot read, or a password in it (the settings never hold one).
 QString serverTextProblem(const QString &conninfo);

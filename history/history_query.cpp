@@ -171,15 +171,13 @@ bool THistoryQuery::deleteRow(int row)
     const QVariantMap key = {{QStringLiteral("sjxh"), rows.value(row, QStringLiteral("sjxh"))},
                              {QStringLiteral("lbmc"), lbmc}};
     // The copy and the removal stand or fall together: a failure keeps the receipt.
-    db::retrying(db, [&] {
-        db::Transaction t(db);
+    db::oneTransaction(db, [&] {
         db::addReceiptSums(db, QStringLiteral("P_ORDERDBAK"),
                            QStringLiteral("sjxh= :sjxh and lbmc= :lbmc"), key, -1);
         db.exec(QStringLiteral("insert into p_orderd_del select * from P_ORDERDbak where "
                                "sjxh= :sjxh and lbmc= :lbmc"),
                 key);
         db.exec(QStringLiteral("delete from P_ORDERDbak where sjxh= :sjxh and lbmc= :lbmc "), key);
-        t.commit();
     });
     rows.reopen();
     return true;

@@ -29,8 +29,7 @@ std::optional<QString> TCustomerStore::otherName(const TCustomer &c) const
 TCustomerStore::Saved TCustomerStore::save(const TCustomer &c)
 {
     Saved result = Saved::Updated;
-    db::retrying(m_db, [&] {
-        db::Transaction t(m_db);
+    db::oneTransaction(m_db, [&] {
         result = write({c.hh,
                         {{QStringLiteral("addr"), c.addr},
                          {QStringLiteral("hm"), c.hm},
@@ -39,7 +38,6 @@ TCustomerStore::Saved TCustomerStore::save(const TCustomer &c)
                          {QStringLiteral("qt"), c.qt},
                          {QStringLiteral("cbdh"), c.cbdh},
                          {QStringLiteral("cpxsh"), c.cpxsh}}});
-        t.commit();
     });
     return result;
 }
@@ -47,12 +45,10 @@ TCustomerStore::Saved TCustomerStore::save(const TCustomer &c)
 TCustomerStore::Imported TCustomerStore::import(const QList<TCustomerColumns> &rows)
 {
     Imported n;
-    db::retrying(m_db, [&] {
+    db::oneTransaction(m_db, [&] {
         n = {};
-        db::Transaction t(m_db);
         for (const TCustomerColumns &c : rows)
             ++(write(c) == Saved::Added ? n.added : n.updated);
-        t.commit();
     });
     return n;
 }

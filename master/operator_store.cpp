@@ -38,11 +38,9 @@ bool TOperatorStore::passwordMatches(const QString &number, const QString &passw
 void TOperatorStore::setPassword(const QString &number, const QString &password)
 {
     const QString hash = db::hashPassword(password); // slow on purpose: before the write lock
-    db::retrying(m_db, [&] {
-        db::Transaction t(m_db);
+    db::oneTransaction(m_db, [&] {
         m_db.exec(QStringLiteral("update zgxxb set mm= :mm where py= :py"),
                   {{QStringLiteral("mm"), hash}, {QStringLiteral("py"), number}});
-        t.commit();
     });
 }
 

@@ -10,21 +10,17 @@ TMasterCheck TProjectStore::add(const QString &name)
     if (name.size() > kNameLength)
         return {QStringLiteral("项目名称不能超过%1个字！").arg(kNameLength),
                 QStringLiteral("Edit47")};
-    db::retrying(m_db, [&] {
-        db::Transaction t(m_db);
+    db::oneTransaction(m_db, [&] {
         m_db.exec(QStringLiteral("insert into cmcb(cmc,cmcpy) values(:cmc,:cmcpy)"),
                   {{QStringLiteral("cmc"), name}, {QStringLiteral("cmcpy"), PinyinInitials(name)}});
-        t.commit();
     });
     return {};
 }
 
 void TProjectStore::remove(qint64 iid)
 {
-    db::retrying(m_db, [&] {
-        db::Transaction t(m_db);
+    db::oneTransaction(m_db, [&] {
         m_db.exec(QStringLiteral("delete from cmcb where iid= :iid"),
                   {{QStringLiteral("iid"), iid}});
-        t.commit();
     });
 }

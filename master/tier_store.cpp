@@ -63,15 +63,13 @@ TMasterCheck TTierStore::store(const QStringList &texts)
                     fieldNames().at(i)};
         v << d;
     }
-    db::retrying(m_db, [&] {
-        db::Transaction t(m_db);
+    db::oneTransaction(m_db, [&] {
         for (int r = 0; r < 3; ++r)
             m_db.exec(QStringLiteral("update csszb set qs= :qs,js= :js,dj= :dj where nr= :nr"),
                       {{QStringLiteral("qs"), v.at(3 * r)},
                        {QStringLiteral("js"), v.at(3 * r + 1)},
                        {QStringLiteral("dj"), v.at(3 * r + 2)},
                        {QStringLiteral("nr"), tierNames().at(r)}});
-        t.commit();
     });
     return {};
 }
