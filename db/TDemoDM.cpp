@@ -18,6 +18,7 @@ TDemoDM::TDemoDM(const QString &programDir, QObject *parent)
     qxm = new TQueryModel(getter, this);
     qlshz = new TQueryModel(getter, this);
     qkdst = new TQueryModel(getter, this);
+    changes = new TChangeFeed([this] { return m_db.get(); }, this);
 }
 
 TDemoDM::~TDemoDM() = default;
@@ -79,6 +80,11 @@ void TDemoDM::open()
     m_openFailure.clear();
     if (onServer()) {
         openServer();
+        try {
+            changes->start();
+        } catch (const db::DbError &) {
+            // Without the others' word the lists still show what a reopen reads.
+        }
         return;
     }
     const QString path = db::databasePath(m_programDir);
@@ -105,6 +111,7 @@ void TDemoDM::open()
 
 void TDemoDM::close()
 {
+    changes->stop();
     m_db.reset();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/change_feed.h"
 #include "db/database.h"
 #include "db/query_model.h"
 
@@ -40,6 +41,9 @@ public:
     // whileClosed throws; that error is passed on.
     void reconnect(const std::function<void()> &whileClosed);
     QString programDir() const { return m_programDir; }
+
+    // What other counters change on the server, followed while the connection is open.
+    TChangeFeed *changes;
 
     // Data sets shown by grids (names as the grids know them).
     TQueryModel *P_OrderDADS; // current receipt list

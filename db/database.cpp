@@ -103,6 +103,42 @@ std::shared_ptr<Statement> Database::prepared(const QString &sql)
     return st;
 }
 
+void Database::listen(const QByteArray &channel)
+{
+    m_conn->listen(channel);
+}
+
+void Database::announce(const QByteArray &channel, const QString &payload)
+{
+    if (engine() != Engine::Server)
+        return;
+    const std::shared_ptr<Statement> st = prepared(QStringLiteral("select pg_notify(:c, :p)"));
+    st->bind(QStringLiteral("c"), QString::fromLatin1(channel));
+    st->bind(QStringLiteral("p"), payload);
+    st->exec();
+    st->reset();
+}
+
+QList<Notice> Database::takeNotices()
+{
+    return m_conn->takeNotices();
+}
+
+int Database::noticeSocket() const
+{
+    return m_conn->noticeSocket();
+}
+
+bool Database::keepConnected()
+{
+    return m_conn->keepConnected();
+}
+
+quint64 Database::session() const
+{
+    return m_conn->session();
+}
+
 void Database::execScript(const QString &sql)
 {
     m_conn->execScript(sql);

@@ -115,6 +115,12 @@ struct ChangeMark {
     }
 };
 
+// Word from another connection that it changed something (the server's notifications).
+struct Notice {
+    QByteArray channel;
+    QByteArray payload;
+};
+
 // The connection. Opens an existing SQLCipher file with the given key and checks the key at
 // once (a wrong key or a foreign file shows only on the first read), or connects to a server.
 class Database {
@@ -162,6 +168,17 @@ public:
     int tableCount();
 
     engine::Connection &connection() { return *m_conn; }
+
+    // Other connections' word of their changes (on the server; the file gives none). The
+    // announcement goes out when the transaction it was made in commits, not at all when it
+    // rolls back, and at once outside one.
+    void listen(const QByteArray &channel);
+    void announce(const QByteArray &channel, const QString &payload);
+    QList<Notice> takeNotices();
+    int noticeSocket() const;
+    // See engine::Connection::keepConnected() and session().
+    bool keepConnected();
+    quint64 session() const;
 
 private:
     explicit Database(std::unique_ptr<engine::Connection> connection, const QString &path);

@@ -58,6 +58,21 @@ public:
     virtual QString serverPassword() const { return {}; }
     // The SQLite handle of the file engine; null on the server.
     virtual sqlite3 *fileHandle() const { return nullptr; }
+
+    // What other connections announce (the server's notifications): listen() asks for a
+    // channel's, again after every reconnect; takeNotices() hands over those that arrived,
+    // reading what the socket holds without waiting, never this connection's own, and none
+    // when the connection is down. The file has no other connections: nothing arrives.
+    virtual void listen(const QByteArray &) {}
+    virtual QList<Notice> takeNotices() { return {}; }
+    // The socket notices arrive on (-1: none).
+    virtual int noticeSocket() const { return -1; }
+    // After the server dropped the connection, makes it again a step at a time without ever
+    // waiting (call it again later); true while the connection stands.
+    virtual bool keepConnected() { return true; }
+    // Counts the connection's sessions: a new one after each reconnect (what was announced
+    // in between was missed).
+    virtual quint64 session() const { return 0; }
 };
 
 std::unique_ptr<Connection> openFile(const QString &path, const QString &key, bool create);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <libpq-fe.h>
+#include <poll.h>
 #include <vector>
 
 namespace db::engine {
@@ -277,7 +278,7 @@ public:
     PGconn *conn() const { return m_conn; }
     // Counts the server sessions of this connection: statements prepared in an earlier one
     // are gone from the server and are prepared again.
-    quint64 session() const { return m_session; }
+    quint64 session() const override { return m_session; }
 
     // A connection the server dropped (a restart, the network) is made again here, on the
     // next action, so the clerk does not have to restart the program. Not inside a
@@ -290,19 +291,14 @@ public:
             throw DbError(QStringLiteral("与数据库服务器的连接已断开。"), 0,
                           QStringLiteral("connection lost during a transaction"),
                           QStringLiteral("08006"));
+        m_resetting = false;
         PQreset(m_conn);
         if (PQstatus(m_conn) != CONNECTION_OK) {
             const DbError e = connectError(m_conn);
             // Still a lost connection to the caller, whatever the reason it cannot come back.
             throw DbError(e.message(), 0, e.sqliteText(), QStringLiteral("08006"));
         }
-        ++m_session;
-        m_idle.clear();
-        m_idleCount = 0;
-        m_stale.clear();
-        m_staleCount = 0;
-        m_inserted = false;
-        setUpSession();
+        newSession();
     }
     // A statement prepared on the server for this text and not in use, or a new name to
     // prepare it under (*fresh). Statements made and dropped per call (a lookup, a check) so
@@ -388,6 +384,72 @@ public:
         if (PQstatus(m_conn) == CONNECTION_OK)
             PQclear(PQexec(m_conn, "rollback"));
     }
+    void listen(const QByteArray &channel) override
+    {
+        if (!m_channels.contains(channel)) {
+            ensureConnected();
+            run("listen " + channel);
+            m_channels.append(channel);
+        }
+    }
+    QList<Notice> takeNotices() override
+    {
+        QList<Notice> out;
+        if (m_resetting || PQstatus(m_conn) != CONNECTION_OK ||
+            PQtransactionStatus(m_conn) == PQTRANS_ACTIVE)
+            return out;
+        // Reads what has come without waiting; a server that went away shows here as a
+        // broken connection (it is made again by keepConnected() or the next action).
+        PQconsumeInput(m_conn);
+        const int self = PQbackendPID(m_conn);
+        while (PGnotify *n = PQnotifies(m_conn)) {
+            if (n->be_pid != self)
+                out.append({QByteArray(n->relname), QByteArray(n->extra)});
+            PQfreemem(n);
+        }
+        return out;
+    }
+    int noticeSocket() const override
+    {
+        return m_resetting || PQstatus(m_conn) != CONNECTION_OK ? -1 : PQsocket(m_conn);
+    }
+    bool keepConnected() override
+    {
+        if (!m_resetting && PQstatus(m_conn) == CONNECTION_OK)
+            return true;
+        if (m_open)
+            return false; // the transaction's owner learns of the loss from its next statement
+        if (!m_resetting) {
+            if (!PQresetStart(m_conn))
+                return false;
+            m_resetting = true;
+            m_pollWants = PGRES_POLLING_WRITING;
+        }
+        // One step only when the socket is ready for it: the clerk never waits for a server
+        // that is still away.
+        const int fd = PQsocket(m_conn);
+        if (fd < 0) {
+            m_resetting = false;
+            return false;
+        }
+        pollfd p{fd, short(m_pollWants == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        if (::poll(&p, 1, 0) <= 0)
+            return false;
+        m_pollWants = PQresetPoll(m_conn);
+        if (m_pollWants == PGRES_POLLING_FAILED) {
+            m_resetting = false; // the next call starts again
+            return false;
+        }
+        if (m_pollWants != PGRES_POLLING_OK)
+            return false;
+        m_resetting = false;
+        try {
+            newSession();
+        } catch (const DbError &) {
+            return false;
+        }
+        return true;
+    }
     ChangeMark changeMark(const QString &, quint64) override
     {
         // Other counters change the tables at any time: a mark never matches.
@@ -424,8 +486,25 @@ public:
     }
 
 private:
-    // Dates read back as the file stores them.
-    void setUpSession() { run("set datestyle = iso, ymd; set intervalstyle = iso_8601"); }
+    // Dates read back as the file stores them; the channels listened to before, again.
+    void setUpSession()
+    {
+        QByteArray sql = "set datestyle = iso, ymd; set intervalstyle = iso_8601";
+        for (const QByteArray &channel : std::as_const(m_channels))
+            sql += "; listen " + channel;
+        run(sql);
+    }
+    // A connection made again: nothing prepared in the earlier session exists on the server.
+    void newSession()
+    {
+        ++m_session;
+        m_idle.clear();
+        m_idleCount = 0;
+        m_stale.clear();
+        m_staleCount = 0;
+        m_inserted = false;
+        setUpSession();
+    }
 
     qint64 scalarInteger(const char *sql)
     {
@@ -450,6 +529,9 @@ private:
     bool m_inserted = false;
     bool m_open = false; // a transaction begun and not yet ended
     quint64 m_session = 1;
+    QList<QByteArray> m_channels; // listened to
+    bool m_resetting = false;     // a reconnect begun by keepConnected()
+    PostgresPollingStatusType m_pollWants = PGRES_POLLING_WRITING;
 };
 
 ServerCursor::ServerCursor(ServerConnection &c, const QString &sql)

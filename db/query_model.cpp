@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <optional>
 
 TQueryModel::TQueryModel(DatabaseGetter database, QObject *parent)
     : QAbstractTableModel(parent), m_database(std::move(database))
@@ -216,6 +217,85 @@ void TQueryModel::insertOnTop(Batch &fresh, const std::vector<int> &freshRows)
     m_rowAt.insert(m_rowAt.begin(), top.begin(), top.end());
     m_text += fresh.text; // where adopt() pointed the cells: after the text shown so far
     endInsertRows();
+}
+
+void TQueryModel::followRows(const QString &keyColumn, const QString &sql,
+                            const QList<qint64> &written, const QList<qint64> &removed)
+{
+    const int key = columnIndex(keyColumn);
+    if (!m_active)
+        return;
+    if (key < 0) {
+        reopen();
+        return;
+    }
+    QList<qint64> reading;
+    for (qint64 k : written)
+        if (!removed.contains(k) && !reading.contains(k))
+            reading << k;
+    Batch fresh;
+    if (!reading.isEmpty()) {
+        QList<QVariantMap> params;
+        for (qint64 k : std::as_const(reading))
+            params.append({{keyColumn, k}});
+        if (!readRows(sql, params, &fresh)) {
+            reopen();
+            return;
+        }
+    }
+    const auto keyAt = [&](int row) -> std::optional<qint64> {
+        const Cell &c = cell(row, key);
+        if (c.type == db::kIntegerValue)
+            return c.i;
+        return std::nullopt;
+    };
+    const auto shownRow = [&](qint64 k) {
+        for (int r = 0; r < int(m_rowAt.size()); ++r)
+            if (keyAt(r) == k)
+                return r;
+        return -1;
+    };
+
+    // Removed rows leave, from the bottom up so the rows still to go keep their places.
+    QList<int> leaving;
+    for (qint64 k : removed)
+        if (const int r = shownRow(k); r >= 0)
+            leaving << r;
+    std::sort(leaving.begin(), leaving.end(), std::greater<>());
+    for (int r : std::as_const(leaving)) {
+        beginRemoveRows({}, r, r);
+        m_rowAt.erase(m_rowAt.begin() + r);
+        endRemoveRows();
+    }
+
+    // The fresh rows' cells join the buffers first; their text goes after the text shown so
+    // far, where adopt() pointed it.
+    std::vector<std::pair<qint64, quint32>> arrived; // key, physical row
+    for (int f = 0; f < fresh.rows; ++f) {
+        const Cell &k = fresh.cells[size_t(f) * size_t(m_width) + size_t(key)];
+        if (k.type != db::kIntegerValue)
+            continue;
+        int physical = 0;
+        adopt(fresh, f, &physical);
+        arrived.emplace_back(k.i, quint32(physical));
+    }
+    m_text += fresh.text;
+    for (const auto &[k, physical] : arrived) {
+        const int shown = shownRow(k);
+        if (shown >= 0) {
+            m_rowAt[size_t(shown)] = physical;
+            emit dataChanged(index(shown, 0), index(shown, columnCount() - 1));
+            continue;
+        }
+        // Above the first shown row with a lower key (the order is highest first).
+        int at = 0;
+        while (at < int(m_rowAt.size()) && keyAt(at).value_or(0) > k)
+            ++at;
+        beginInsertRows({}, at, at);
+        m_rowAt.insert(m_rowAt.begin() + at, physical);
+        endInsertRows();
+    }
+    emit rowsFollowed();
 }
 
 void TQueryModel::setIntegers(const QString &keyColumn, const QString &column,

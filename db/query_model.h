@@ -51,6 +51,14 @@ public:
     // them back. Rows not shown are ignored. Ends with rowsRefreshed().
     void setIntegers(const QString &keyColumn, const QString &column,
                      const QList<QPair<qint64, qint64>> &keyValues);
+    // Follows changes another connection made, for a data set ordered by an integer
+    // keyColumn, highest first: the rows whose keys were written are read by sql (one run per
+    // key, bound to the parameter named as keyColumn) and replaced where shown or inserted
+    // where the order puts them; rows whose keys were removed leave. Shown rows keep their
+    // persistent indexes (a grid's current row and selection stay on their receipts).
+    // Ends with rowsFollowed(); a result with other columns re-reads the whole query.
+    void followRows(const QString &keyColumn, const QString &sql, const QList<qint64> &written,
+                    const QList<qint64> &removed);
     void close(); // empties the snapshot
     bool isActive() const { return m_active; }
     QString sql() const { return m_sql; }
@@ -92,6 +100,8 @@ signals:
     // The snapshot was brought up to date in place (mergeRows, prependRows, setIntegers), as a
     // reopen would have done it, without a reset.
     void rowsRefreshed();
+    // Rows changed elsewhere were brought in (followRows); the grid's position stays.
+    void rowsFollowed();
 
 private:
     // One value as the engine gave it: integer, real, NULL, or text (UTF-8 bytes in m_text).

@@ -1,5 +1,6 @@
 #include "entry/receipt_store.h"
 
+#include "db/change_feed.h"
 #include "db/database.h"
 
 #include <QDateTime>
@@ -103,6 +104,7 @@ void TReceiptStore::updateCustomer(const TCustomerRecord &c)
                {QStringLiteral("yhzh"), c.yhzh},
                {QStringLiteral("qt"), c.qt},
                {QStringLiteral("hh"), c.hh}});
+    db::changes::tableChanged(m_db, QStringLiteral("hhb"));
 }
 
 void TReceiptStore::updateCustomerReading(const QString &hh, double dd)
@@ -117,11 +119,13 @@ void TReceiptStore::insertCustomer(const TCustomerRecord &c, bool withDetails)
                           {QStringLiteral("cmc"), c.cmc},     {QStringLiteral("hmpy"), c.hmpy},
                           {QStringLiteral("cmcpy"), c.cmcpy}, {QStringLiteral("dd"), c.dd}};
     if (!withDetails) {
+        db::changes::tableChanged(m_db, QStringLiteral("hhb"));
         m_db.exec(QStringLiteral("insert into hhb(hh,hm,cmc,hmpy,cmcpy,dd) "
                                  "values(:hh,:hm,:cmc,:hmpy,:cmcpy,:dd)"),
                   params);
         return;
     }
+    db::changes::tableChanged(m_db, QStringLiteral("hhb"));
     params.insert(QStringLiteral("addr"), c.addr);
     params.insert(QStringLiteral("khyh"), c.khyh);
     params.insert(QStringLiteral("yhzh"), c.yhzh);
@@ -146,7 +150,9 @@ qint64 TReceiptStore::insertReceipt(const TReceiptRow &row)
         bindColumn(*st, c, row.value(c));
     st->exec();
     st->reset();
-    return m_db.lastInsertId();
+    const qint64 iid = m_db.lastInsertId();
+    db::changes::receiptsWritten(m_db, {iid});
+    return iid;
 }
 
 QList<qint64> TReceiptStore::updateReceipt(const TReceiptRow &row)
@@ -184,5 +190,6 @@ QList<qint64> TReceiptStore::updateReceipt(const TReceiptRow &row)
         st->bind(it.key(), it.value());
     st->exec();
     st->reset();
+    db::changes::receiptsWritten(m_db, iids);
     return iids;
 }

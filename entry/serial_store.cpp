@@ -1,6 +1,7 @@
 #include "entry/serial_store.h"
 
 #include "core/number_text.h"
+#include "db/change_feed.h"
 #include "db/database.h"
 
 #include <algorithm>
@@ -137,6 +138,7 @@ QList<TSerialStore::Renumbered> TSerialStore::renumber(qint64 appended,
                           {{QStringLiteral("pxxh"), position}, {QStringLiteral("iid"), appended}});
             if (written > 0)
                 changed.append({appended, position});
+            // The receipt itself is announced by its insert.
             g_pending = KnownSequence{{}, position, appended};
             return changed;
         }
@@ -173,8 +175,13 @@ QList<TSerialStore::Renumbered> TSerialStore::renumber(qint64 appended,
         update->exec();
         changed.append({iid, position});
     }
-    if (update)
+    if (update) {
         update->reset();
+        QList<qint64> iids;
+        for (const Renumbered &r : std::as_const(changed))
+            iids << r.iid;
+        db::changes::receiptsWritten(m_db, iids);
+    }
     g_pending = KnownSequence{{}, qint64(rows.size()), rows.empty() ? 0 : rows.back().first};
     return changed;
 }

@@ -96,6 +96,7 @@ TReceiptListModel::TReceiptListModel(TQueryModel *source, QObject *parent)
                 emit dataChanged(index(top.row(), 0), index(bottom.row(), ColumnCount - 1));
             });
     connect(source, &TQueryModel::rowsRefreshed, this, &TReceiptListModel::refreshed);
+    connect(source, &TQueryModel::rowsFollowed, this, &TReceiptListModel::followed);
     sourceReset();
 }
 

@@ -37,6 +37,8 @@ public:
 signals:
     // The data set was brought up to date in place (a save's rows), as a reopen would have.
     void refreshed();
+    // Rows another counter changed were brought in; the grid's position stays.
+    void followed();
 
 private:
     void sourceReset();

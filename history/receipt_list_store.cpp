@@ -1,5 +1,6 @@
 #include "history/receipt_list_store.h"
 
+#include "db/change_feed.h"
 #include "db/database.h"
 #include "db/receipt_sums.h"
 #include "entry/receipt_store.h"
@@ -11,6 +12,11 @@ QString TReceiptListStore::listSql()
 {
     // The same text the saves know, so they can merge their rows instead of re-reading all.
     return currentListSql();
+}
+
+QString TReceiptListStore::rowSql()
+{
+    return currentListRowSql();
 }
 
 bool TReceiptListStore::exists(const QString &sjxh, const QString &lbmc) const
@@ -53,6 +59,16 @@ TReceiptListStore::TDeleteResult TReceiptListStore::deleteReceipt(const QString 
             while (st.next())
                 accounts << st.text(QStringLiteral("bhh"));
         }
+
+        QList<qint64> iids;
+        {
+            Statement st(m_db, QStringLiteral("select iid from P_ORDERD where sjxh= :sjxh and "
+                                              "lbmc= :lbmc"));
+            st.bind(QStringLiteral("sjxh"), sjxh).bind(QStringLiteral("lbmc"), lbmc);
+            while (st.next())
+                iids << st.integer(QStringLiteral("iid"));
+        }
+        db::changes::receiptsRemoved(m_db, iids);
 
         Statement copy(m_db, QStringLiteral("insert into p_orderd_del select * from p_orderd where "
                                             "sjxh= :sjxh and lbmc= :lbmc"));
@@ -101,6 +117,7 @@ int TReceiptListStore::archiveAll()
         db::addReceiptSums(m_db, QStringLiteral("P_ORDERD"), QString(), {}, 1);
         moved = m_db.exec(QStringLiteral("insert into P_ORDERDBAK select * from P_ORDERD"));
         m_db.exec(QStringLiteral("delete from P_ORDERD"));
+        db::changes::receiptsReplaced(m_db);
         transaction.commit();
     });
     return moved;

@@ -30,6 +30,8 @@ public:
 
     // The list's query: every current receipt, newest first.
     static QString listSql();
+    // One row of it, by iid.
+    static QString rowSql();
 
     // Whether the receipt is (still) in the current table.
     bool exists(const QString &sjxh, const QString &lbmc) const;

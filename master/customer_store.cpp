@@ -1,6 +1,7 @@
 #include "master/customer_store.h"
 
 #include "core/pinyin.h"
+#include "db/change_feed.h"
 #include "db/database.h"
 
 TMasterCheck TCustomerStore::check(const TCustomer &c)
@@ -84,6 +85,7 @@ TCustomerStore::Saved TCustomerStore::write(const TCustomerColumns &c)
                 renamed << st->integer(QStringLiteral("iid"));
         }
     }
+    db::changes::tableChanged(m_db, QStringLiteral("hhb"));
     if (exists) {
         if (!columns.isEmpty()) {
             QStringList set;
@@ -128,6 +130,7 @@ int TCustomerStore::remove(qint64 iid)
             return;
         m_db.exec(QStringLiteral("delete from hhb where iid= :iid"),
                   {{QStringLiteral("iid"), iid}});
+        db::changes::tableChanged(m_db, QStringLiteral("hhb"));
         t.commit();
     });
     return named;

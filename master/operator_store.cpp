@@ -1,5 +1,6 @@
 #include "master/operator_store.h"
 
+#include "db/change_feed.h"
 #include "db/database.h"
 #include "db/password_hash.h"
 
@@ -74,6 +75,7 @@ TMasterCheck TOperatorStore::add(const QString &name, const QString &number,
                    {QStringLiteral("zgxm"), name},
                    {QStringLiteral("bz"), QStringLiteral("收款人")},
                    {QStringLiteral("mm"), hash}});
+        db::changes::tableChanged(m_db, QStringLiteral("zgxxb"));
         t.commit();
     });
     if (taken)
@@ -104,6 +106,7 @@ TOperatorStore::Removed TOperatorStore::remove(qint64 iid)
             return;
         m_db.exec(QStringLiteral("delete from zgxxb where iid= :iid"),
                   {{QStringLiteral("iid"), iid}});
+        db::changes::tableChanged(m_db, QStringLiteral("zgxxb"));
         t.commit();
     });
     return result;

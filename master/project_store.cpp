@@ -1,6 +1,7 @@
 #include "master/project_store.h"
 
 #include "core/pinyin.h"
+#include "db/change_feed.h"
 #include "db/database.h"
 
 TMasterCheck TProjectStore::add(const QString &name)
@@ -13,6 +14,7 @@ TMasterCheck TProjectStore::add(const QString &name)
     db::oneTransaction(m_db, [&] {
         m_db.exec(QStringLiteral("insert into cmcb(cmc,cmcpy) values(:cmc,:cmcpy)"),
                   {{QStringLiteral("cmc"), name}, {QStringLiteral("cmcpy"), PinyinInitials(name)}});
+        db::changes::tableChanged(m_db, QStringLiteral("cmcb"));
     });
     return {};
 }
@@ -22,5 +24,6 @@ void TProjectStore::remove(qint64 iid)
     db::oneTransaction(m_db, [&] {
         m_db.exec(QStringLiteral("delete from cmcb where iid= :iid"),
                   {{QStringLiteral("iid"), iid}});
+        db::changes::tableChanged(m_db, QStringLiteral("cmcb"));
     });
 }

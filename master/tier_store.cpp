@@ -1,6 +1,7 @@
 #include "master/tier_store.h"
 
 #include "core/number_text.h"
+#include "db/change_feed.h"
 #include "db/database.h"
 
 #include <QStringList>
@@ -70,6 +71,7 @@ TMasterCheck TTierStore::store(const QStringList &texts)
                        {QStringLiteral("js"), v.at(3 * r + 1)},
                        {QStringLiteral("dj"), v.at(3 * r + 2)},
                        {QStringLiteral("nr"), tierNames().at(r)}});
+        db::changes::tableChanged(m_db, QStringLiteral("csszb"));
     });
     return {};
 }

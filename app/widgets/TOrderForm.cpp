@@ -135,6 +135,25 @@ TOrderForm::TOrderForm(TGlobal &settings, TDemoDM &dm, QWidget *parent)
     connect(TabSheet2, &TMasterPage::projectsChanged, this,
             [this] { TabSheet1->form()->lookupSourceChanged(false); });
     connect(TabSheet2, &TMasterPage::tiersStored, this, &TOrderForm::loadTiers);
+    // The same when another counter changed them on the server: used from the next lookup
+    // or split on.
+    connect(dm.changes, &TChangeFeed::tableChanged, this, [this](const QString &table) {
+        try {
+            if (table == QLatin1String("hhb")) {
+                TabSheet1->form()->lookupSourceChanged(true);
+            } else if (table == QLatin1String("cmcb")) {
+                TabSheet1->form()->lookupSourceChanged(false);
+            } else if (table == QLatin1String("csszb")) {
+                loadTiers();
+            } else if (table == QLatin1String("zgxxb")) {
+                const QString payee = TabSheet1->fields()->text(TEntryFields::cbskr);
+                TabSheet1->reloadPayees();
+                TabSheet1->fields()->setText(TEntryFields::cbskr, payee);
+            }
+        } catch (const db::DbError &) {
+            // The connection went away; everything counts as changed once it is back.
+        }
+    });
     connect(PageControl1, &QTabWidget::currentChanged, this, &TOrderForm::PageControl1Change);
     connect(TabSheet2->SpeedButton25, &QPushButton::clicked, this, &TOrderForm::SpeedButton25Click);
     connect(TabSheet2->cbdy, &QCheckBox::clicked, this,

@@ -2,6 +2,8 @@
 
 #include "core/TUi.h"
 #include "db/TDemoDM.h"
+#include "db/change_feed.h"
+#include "db/database.h"
 #include "db/query_model.h"
 #include "entry/entry_fields.h"
 #include "history/receipt_list_model.h"
@@ -79,6 +81,13 @@ TReceiptList::TReceiptList(TDemoDM &dm, QTableView *OrderDDbg, QCheckBox *CheckB
     // A save puts its rows into the list in place; the list then stands as after a reopen.
     connect(m_model, &TReceiptListModel::refreshed, this, &TReceiptList::listReset);
 
+    // Other counters' receipts come in where they belong; the clerk's row stays current.
+    connect(m_model, &TReceiptListModel::followed, this, [this] {
+        m_footer->setAmount(TReceiptListModel::Cost, m_model->costTotal());
+    });
+    connect(dm.changes, &TChangeFeed::receiptsChanged, this, &TReceiptList::follow);
+    connect(dm.changes, &TChangeFeed::receiptsReplaced, this, &TReceiptList::followAll);
+
     CheckBox2Click();
     CheckBox3Click();
     listReset();
@@ -100,6 +109,40 @@ TReceiptList *TReceiptList::attach(TDemoDM &dm, QWidget *page, TReceiptListHost 
 void TReceiptList::reopen()
 {
     m_dm.P_OrderDADS->open(TReceiptListStore::listSql());
+}
+
+void TReceiptList::follow(const QList<qint64> &written, const QList<qint64> &removed)
+{
+    TQueryModel *list = m_dm.P_OrderDADS;
+    if (!list->isActive() || list->sql() != TReceiptListStore::listSql())
+        return;
+    try {
+        list->followRows(QStringLiteral("iid"), TReceiptListStore::rowSql(), written, removed);
+    } catch (const db::DbError &) {
+        // The connection went away meanwhile: the list is read whole once it is back.
+    }
+}
+
+void TReceiptList::followAll()
+{
+    TQueryModel *list = m_dm.P_OrderDADS;
+    if (!list->isActive() || list->sql() != TReceiptListStore::listSql())
+        return;
+    const int row = m_grid ? m_grid->currentIndex().row() : -1;
+    const int column = m_grid ? std::max(m_grid->currentIndex().column(), 0) : 0;
+    const QVariant iid = row >= 0 ? list->value(row, QStringLiteral("iid")) : QVariant();
+    try {
+        list->reopen();
+    } catch (const db::DbError &) {
+        return;
+    }
+    if (!m_grid || iid.isNull())
+        return;
+    for (int r = 0; r < list->rowCount(); ++r)
+        if (list->value(r, QStringLiteral("iid")) == iid) {
+            m_grid->setCurrentIndex(m_model->index(r, column));
+            break;
+        }
 }
 
 int TReceiptList::currentRow() const

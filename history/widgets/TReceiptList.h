@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QList>
 #include <functional>
 
 class QCheckBox;
@@ -59,6 +60,11 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Brings in what other counters changed: the rows named, or (all) the whole list, read
+    // again with the grid's current receipt kept current.
+    void follow(const QList<qint64> &written, const QList<qint64> &removed);
+    void followAll();
 
 private:
     void listReset();

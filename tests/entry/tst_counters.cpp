@@ -5,11 +5,20 @@
 #undef QT_NO_CAST_FROM_ASCII // the cases spell their texts as plain literals
 #include "core/number_text.h"
 #include "entry_env.h"
+#include "history/receipt_list_model.h"
 #include "history/receipt_list_store.h"
+#include "history/receipt_load.h"
+#include "history/widgets/TReceiptFooter.h"
+#include "history/widgets/TReceiptList.h"
+#include "master/project_store.h"
 #include "support/fake_ui.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QProcess>
+#include <QTableView>
 #include <QThread>
 
 using F = TEntryFields;
@@ -109,6 +118,9 @@ private slots:
     void countersSavingAtOnceNumberWithoutGaps_data();
     void countersSavingAtOnceNumberWithoutGaps();
     void lostConnectionComesBackOnTheNextSave();
+    void otherCountersReceiptsFollowInTheList();
+    void listFollowsAfterTheConnectionCameBackByItself();
+    void masterDataChangesAreAnnounced();
 
 private:
     std::unique_ptr<TestProgramDir> m_template;
@@ -357,6 +369,167 @@ void TestCounters::lostConnectionComesBackOnTheNextSave()
     // The list and the lookups read on the new connection too.
     e.dm->P_OrderDADS->open(currentListSql());
     QCOMPARE(e.dm->P_OrderDADS->rowCount(), 1);
+}
+
+namespace {
+
+// Another counter's screen: its own connection to the same books, the current list in a
+// grid with footer, and a field the clerk is typing in.
+struct Watcher {
+    std::unique_ptr<TDemoDM> dm;
+    QWidget page;
+    QTableView *grid;
+    QLineEdit *typing;
+    TReceiptList *list;
+    TEntryFields fields;
+    int resets = 0;
+
+    explicit Watcher(const TestProgramDir &dir) : dm(dir.dataModule())
+    {
+        dm->open();
+        grid = new QTableView(&page);
+        grid->setObjectName("OrderDDbg");
+        typing = new QLineEdit(&page);
+        auto *box = new QVBoxLayout(&page);
+        box->addWidget(typing);
+        box->addWidget(grid);
+        dm->P_OrderDADS->open(currentListSql());
+        list = TReceiptList::attach(*dm, &page,
+                                    {[this]() -> TEntryFields & { return fields; }, [] {}, [] {},
+                                     [](bool) {}, [](const QString &) {}});
+        QObject::connect(list->model(), &QAbstractItemModel::modelAboutToBeReset,
+                         [this] { ++resets; });
+        page.show();
+        typing->setFocus();
+        typing->setText("张");
+        typing->setCursorPosition(1);
+    }
+    int rows() const { return list->model()->rowCount(); }
+    QString serialAt(int row) const
+    {
+        return dm->P_OrderDADS->text(row, "sjxh");
+    }
+    QString currentSerial() const
+    {
+        const QModelIndex i = grid->currentIndex();
+        return i.isValid() ? serialAt(i.row()) : QString();
+    }
+    double footer() const { return list->model()->costTotal(); }
+};
+
+double storedTotal(db::Database &d)
+{
+    return d.scalar("select coalesce(sum(cost), 0) from p_orderd").toDouble();
+}
+
+} // namespace
+
+// What one counter saves, rewrites, deletes or archives shows in another counter's list
+// without a reload: rows come in where the order puts them, leave, change in place; the
+// other clerk's current row, focus and typing stay; the footer follows.
+void TestCounters::otherCountersReceiptsFollowInTheList()
+{
+    EntryEnv a(*m_template);
+    a.start();
+    fillReceipt(*a.fields, *a.form, "2001", "350");
+    QVERIFY(a.form->SpeedButton1Click());
+    const QString first = "00000058";
+    QCOMPARE(a.text(F::Edit3), "00000059");
+
+    Watcher b(a.dir);
+    QCOMPARE(b.rows(), 1);
+    b.grid->setCurrentIndex(b.list->model()->index(0, 2));
+    QCOMPARE(b.currentSerial(), first);
+
+    QElapsedTimer shown;
+    fillReceipt(*a.fields, *a.form, "2002", "420");
+    QVERIFY(a.form->SpeedButton1Click());
+    shown.start();
+    QTRY_COMPARE_WITH_TIMEOUT(b.rows(), 2, 3000);
+    qInfo("another counter's receipt shown after %lld ms", qint64(shown.elapsed()));
+    QCOMPARE(b.serialAt(0), "00000059"); // newest first, as a reopen orders them
+    QCOMPARE(b.currentSerial(), first);
+    QCOMPARE(b.grid->currentIndex().column(), 2);
+    QCOMPARE(b.footer(), storedTotal(a.db()));
+    QCOMPARE(b.list->footer()->amount(), b.footer());
+
+    // A receipt rewritten at the other counter changes in place.
+    const QString before = b.dm->P_OrderDADS->text(1, "cost");
+    QVERIFY(loadReceipt(a.db(), *a.fields, first, "销售单", "已付款"));
+    a.type({"Edit21=500"});
+    QVERIFY(a.form->SpeedButton4Click());
+    const QString rewritten = numtext::general(
+        a.db().scalar("select cost from p_orderd where sjxh= :s", {{"s", first}}).toDouble());
+    QVERIFY(rewritten != before);
+    QTRY_COMPARE_WITH_TIMEOUT(b.dm->P_OrderDADS->text(1, "cost"), rewritten, 3000);
+    QCOMPARE(b.rows(), 2);
+    QCOMPARE(b.currentSerial(), first);
+    QCOMPARE(b.footer(), storedTotal(a.db()));
+
+    // Deleted there: the row leaves; the clerk's row stays current.
+    TReceiptListStore(a.db()).deleteReceipt("00000059", "销售单");
+    QTRY_COMPARE_WITH_TIMEOUT(b.rows(), 1, 3000);
+    QCOMPARE(b.currentSerial(), first);
+    QCOMPARE(b.footer(), storedTotal(a.db()));
+
+    // None of that read the whole list again, nor took the clerk's typing.
+    QCOMPARE(b.resets, 0);
+    QVERIFY(b.typing->hasFocus());
+    QCOMPARE(b.typing->text(), "张");
+    QCOMPARE(b.typing->cursorPosition(), 1);
+
+    // Archived there: the list is read again, empty.
+    TReceiptListStore(a.db()).archiveAll();
+    QTRY_COMPARE_WITH_TIMEOUT(b.rows(), 0, 3000);
+    QCOMPARE(b.footer(), 0.0);
+}
+
+// The server dropped a counter's connection while its clerk did nothing: it connects again
+// by itself, and what others saved meanwhile shows in its list.
+void TestCounters::listFollowsAfterTheConnectionCameBackByItself()
+{
+    EntryEnv a(*m_template);
+    a.start();
+    Watcher b(a.dir);
+    QCOMPARE(b.rows(), 0);
+    const qint64 session = b.dm->db().scalar("select pg_backend_pid()").toLongLong();
+    a.db().scalar("select pg_terminate_backend(:p)", {{"p", session}});
+    fillReceipt(*a.fields, *a.form, "3001", "350");
+    QVERIFY(a.form->SpeedButton1Click());
+    QTRY_COMPARE_WITH_TIMEOUT(b.rows(), 1, 5000);
+    QVERIFY(b.dm->db().scalar("select pg_backend_pid()").toLongLong() != session);
+    QCOMPARE(b.footer(), storedTotal(a.db()));
+    // And it hears the others again on the new connection.
+    fillReceipt(*a.fields, *a.form, "3002", "360");
+    QVERIFY(a.form->SpeedButton1Click());
+    QTRY_COMPARE_WITH_TIMEOUT(b.rows(), 2, 3000);
+}
+
+// Master data changed at one counter is announced to the others when it commits (they read
+// it again from their next lookup or split); a change rolled back is not.
+void TestCounters::masterDataChangesAreAnnounced()
+{
+    EntryEnv a(*m_template);
+    a.start();
+    auto b = a.dir.dataModule();
+    b->open();
+    QSignalSpy tables(b->changes, &TChangeFeed::tableChanged);
+    {
+        db::Transaction t(a.db());
+        db::changes::tableChanged(a.db(), "cmcb");
+        // rolled back
+    }
+    QVERIFY(TProjectStore(a.db()).add("阳光花园").ok());
+    QVERIFY(TTierStore(a.db())
+                .store({"0", "200", "0.5", "200", "400", "0.55", "400", "99999", "0.8"})
+                .ok());
+    QTRY_VERIFY_WITH_TIMEOUT(tables.size() >= 2, 3000);
+    QTest::qWait(300);
+    QStringList heard;
+    for (const QList<QVariant> &signal : std::as_const(tables))
+        heard << signal.at(0).toString();
+    heard.sort();
+    QCOMPARE(heard, QStringList({"cmcb", "csszb"}));
 }
 
 int main(int argc, char *argv[])
