@@ -14,9 +14,13 @@
 #include "db/TDemoDM.h"
 #include "db/password_hash.h"
 #include "db/widgets/TDBGrid.h"
+#include "entry/entry_form.h"
 #include "entry/widgets/TEntryPage.h"
 #include "entry/widgets/TOrvoExComboBox.h"
 #include "history/widgets/THistoryPage.h"
+#include "master/operator_store.h"
+#include "master/project_store.h"
+#include "master/tier_store.h"
 #include "master/widgets/TMasterPage.h"
 #include "stats/widgets/TStatsPage.h"
 #include "support/fake_ui.h"
@@ -121,6 +125,7 @@ private slots:
     void installedProgramKeepsTheBooksInTheUsersFolder();
     void installedProgramWithoutADataFolder();
     void pageChanges();
+    void anotherCountersMasterDataIsUsed();
     void printOptionsFollowTheSettings();
     void printWithoutSavedReceipt();
     void passwordChangeButton();
@@ -484,6 +489,43 @@ void TestMainWindow::pageChanges()
     QCOMPARE(r->edRq1->text(), today.toString(QStringLiteral("yyyy-MM-dd")));
     QCOMPARE(r->edMonth0->text(), today.toString(QStringLiteral("yyyy-01")));
     QCOMPARE(r->edMonth1->text(), today.toString(QStringLiteral("yyyy-MM")));
+    QVERIFY(m_ui->all().isEmpty());
+}
+
+// On the server, tier prices, projects and payees another counter changed are used here
+// from the next split or lookup on, without visiting the master-data page; the payee the
+// clerk chose stays chosen.
+void TestMainWindow::anotherCountersMasterDataIsUsed()
+{
+    HQ_ENGINE_INIT();
+    HQ_SERVER_ONLY("one program per file: no other counters");
+    TestProgramDir dir(*m_template);
+    Started s = start(dir);
+    QVERIFY(s.shown);
+    TEntryPage *p = s.form->TabSheet1;
+    p->cbskr->setCurrentIndex(p->cbskr->findText(QStringLiteral("李四")));
+    QCOMPARE(p->cbskr->currentText(), QStringLiteral("李四"));
+
+    auto other = dir.open();
+    QVERIFY(TTierStore(*other)
+                .store({QStringLiteral("0"), QStringLiteral("180"), QStringLiteral("0.52"),
+                        QStringLiteral("180"), QStringLiteral("350"), QStringLiteral("0.77"),
+                        QStringLiteral("350"), QStringLiteral("99999"), QStringLiteral("0.9")})
+                .ok());
+    QVERIFY(TProjectStore(*other).add(QStringLiteral("阳光花园")).ok());
+    QVERIFY(TOperatorStore(*other)
+                .add(QStringLiteral("赵六"), QStringLiteral("009"), QStringLiteral("pw"),
+                     QStringLiteral("pw"))
+                .ok());
+    QTRY_COMPARE_WITH_TIMEOUT(s.form->tiers().dj2, 0.77, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(p->cbskr->findText(QStringLiteral("赵六")) >= 0, 3000);
+    QCOMPARE(p->cbskr->currentText(), QStringLiteral("李四"));
+    // The project drop-down without a search reads its list again.
+    p->form()->refreshLookupSource(false);
+    QStringList projects;
+    for (int r = 0; r < s.dm->ADOQuery1->rowCount(); ++r)
+        projects << s.dm->ADOQuery1->text(r, QStringLiteral("cmc"));
+    QVERIFY2(projects.contains(QStringLiteral("阳光花园")), qPrintable(projects.join(u',')));
     QVERIFY(m_ui->all().isEmpty());
 }
 
