@@ -47,6 +47,8 @@ public:
         return m_sqlState.startsWith(QLatin1String("08")) ||
                m_sqlState.startsWith(QLatin1String("57P"));
     }
+    // Lost during the commit itself: whether the server committed is not known.
+    bool commitUnknown() const { return m_sqlState == QLatin1String("08007"); }
 
 private:
     int m_code;

@@ -375,7 +375,14 @@ public:
     }
     void commit() override
     {
-        run("commit");
+        try {
+            run("commit");
+        } catch (const DbError &e) {
+            // Lost while committing: the server may have committed before it went.
+            if (e.connectionLost())
+                throw DbError(e.message(), e.code(), e.sqliteText(), QStringLiteral("08007"));
+            throw;
+        }
         m_open = false;
     }
     void rollback() noexcept override

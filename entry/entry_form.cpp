@@ -382,6 +382,7 @@ bool TEntryForm::save(Kind kind)
     QList<qint64> changed;  // current receipts rewritten or renumbered
     QString nextSerial;
     QString number; // the number the receipt is stored under
+    bool committedUnseen = false; // the commit's answer was lost, but the receipt is stored
     try {
         db::Database &db = m_dm.db();
         // Run again whole when the server aborts it for a clash with another counter: all
@@ -468,19 +469,51 @@ bool TEntryForm::save(Kind kind)
         TUi::get().error(e.message());
         return false;
     } catch (const db::DbError &e) {
-        // Nothing of the receipt is stored; the clerk is told why and keeps the typed form.
         if (e.connectionLost()) {
-            TUi::get().message(QStringLiteral("与数据库服务器的连接已断开，本张单据没有保存。"
-                                              "请检查网络和数据库服务器，恢复后再保存。（") +
-                               e.sqliteText() + QStringLiteral("）"));
+            // Lost in the middle of the commit, the server may have stored the receipt after
+            // all: asked once the connection is back, so that a stored receipt is never
+            // reported as not saved (and saved twice).
+            const std::optional<bool> stored = e.commitUnknown() && isNew && !number.isEmpty()
+                                                   ? storedAfterAll(number, category, bhh, nf, yf)
+                                                   : std::optional<bool>(false);
+            if (!stored) {
+                TUi::get().message(
+                    QStringLiteral("与数据库服务器的连接在保存时断开，不能确定本张单据是否已经"
+                                   "保存。请在数据库服务器恢复后查看单据列表，列表中没有时再保存。"
+                                   "（") +
+                    e.sqliteText() + QStringLiteral("）"));
+                return false;
+            }
+            // Otherwise nothing of the receipt is stored; the clerk keeps the typed form.
+            if (!*stored) {
+                TUi::get().message(QStringLiteral("与数据库服务器的连接已断开，本张单据没有保存。"
+                                                  "请检查网络和数据库服务器，恢复后再保存。（") +
+                                   e.sqliteText() + QStringLiteral("）"));
+                return false;
+            }
+            committedUnseen = true;
+        } else {
+            const QString refused =
+                db::writeFailureText(e.code(), e.sqliteText(), QStringLiteral("本张单据没有保存"),
+                                     QStringLiteral("再保存"));
+            if (!isBusy(e) && refused.isEmpty())
+                throw;
+            TUi::get().message(isBusy(e) ? busyMessage(e) : refused);
             return false;
         }
-        const QString refused = db::writeFailureText(
-            e.code(), e.sqliteText(), QStringLiteral("本张单据没有保存"), QStringLiteral("再保存"));
-        if (!isBusy(e) && refused.isEmpty())
-            throw;
-        TUi::get().message(isBusy(e) ? busyMessage(e) : refused);
-        return false;
+    }
+    if (committedUnseen) {
+        // What the lost transaction decided is read back: the list whole, the next number.
+        inserted.clear();
+        changed.clear();
+        m_renumbered.clear();
+        refusal.clear();
+        freeSerial.clear();
+        try {
+            nextSerial = TSerialStore(m_dm.db()).nextSerial(category, number);
+        } catch (const db::DbError &) {
+            nextSerial = number;
+        }
     }
 
     if (!refusal.isEmpty()) {
@@ -506,7 +539,10 @@ bool TEntryForm::save(Kind kind)
     // The list shows what the database now holds before anything else can fail; should a
     // later step fail after all, the list is read again whole, and the error still shown.
     try {
-        refreshCurrentList(inserted, changed);
+        if (committedUnseen)
+            m_dm.P_OrderDADS->open(currentListSql());
+        else
+            refreshCurrentList(inserted, changed);
     } catch (...) {
         m_dm.P_OrderDADS->open(currentListSql());
     }
@@ -522,6 +558,25 @@ bool TEntryForm::save(Kind kind)
         throw;
     }
     return true;
+}
+
+std::optional<bool> TEntryForm::storedAfterAll(const QString &number, const QString &category,
+                                               const QString &bhh, const QString &nf,
+                                               const QString &yf)
+{
+    try {
+        return m_dm.db()
+                   .scalar(QStringLiteral("select count(*) from p_orderd where sjxh= :sjxh and "
+                                          "lbmc= :lbmc and bhh= :bhh and nf= :nf and yf= :yf"),
+                           {{QStringLiteral("sjxh"), number},
+                            {QStringLiteral("lbmc"), category},
+                            {QStringLiteral("bhh"), bhh},
+                            {QStringLiteral("nf"), nf},
+                            {QStringLiteral("yf"), yf}})
+                   .toLongLong() > 0;
+    } catch (const db::DbError &) {
+        return std::nullopt; // the server is still away
+    }
 }
 
 void TEntryForm::afterSave(Kind kind, const QString &storedSerial)

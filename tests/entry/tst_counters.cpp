@@ -118,6 +118,7 @@ private slots:
     void countersSavingAtOnceNumberWithoutGaps_data();
     void countersSavingAtOnceNumberWithoutGaps();
     void lostConnectionComesBackOnTheNextSave();
+    void lostDuringTheCommit();
     void otherCountersReceiptsFollowInTheList();
     void listFollowsAfterTheConnectionCameBackByItself();
     void masterDataChangesAreAnnounced();
@@ -369,6 +370,31 @@ void TestCounters::lostConnectionComesBackOnTheNextSave()
     // The list and the lookups read on the new connection too.
     e.dm->P_OrderDADS->open(currentListSql());
     QCOMPARE(e.dm->P_OrderDADS->rowCount(), 1);
+}
+
+// The connection goes in the middle of the commit (here: the server ends the session while
+// it checks the receipt at commit, so nothing is stored): the form asks the server again once
+// it is back and says "not saved" only because the receipt is not there; saved again, it is
+// stored once.
+void TestCounters::lostDuringTheCommit()
+{
+    EntryEnv e(*m_template);
+    e.start();
+    e.db().execScript(
+        "create function die() returns trigger language plpgsql as $$ begin "
+        "perform pg_terminate_backend(pg_backend_pid()); perform pg_sleep(1); return null; end $$; "
+        "create constraint trigger die after insert on p_orderd deferrable initially deferred "
+        "for each row execute function die()");
+    fillReceipt(*e.fields, *e.form, "4001", "350");
+    QVERIFY(!e.form->SpeedButton1Click());
+    QCOMPARE(m_ui->messages.size(), 1);
+    QVERIFY2(m_ui->messages.at(0).startsWith("与数据库服务器的连接已断开，本张单据没有保存。"),
+             qPrintable(m_ui->messages.at(0)));
+    QCOMPARE(e.text(F::edit41), "户4001");
+    e.db().execScript("drop trigger die on p_orderd");
+    QVERIFY(e.form->SpeedButton1Click());
+    QCOMPARE(e.count("select count(*) from p_orderd where bhh='4001'"), 1);
+    QCOMPARE(e.count("select count(*) from bciidb"), 1);
 }
 
 namespace {
