@@ -476,6 +476,13 @@ void TestEntryForm::deleteDoesNotLowerTheCounter()
     QCOMPARE(e.count("select count(*) from p_orderd where sjxh='00000060'"), 0);
     // The sequence closes the gap: 1..n in insertion order.
     QCOMPARE(pxxhInIidOrder(e.db()), sequence(2));
+    // Also a gap before the newest receipt (the oldest gone, the newest keeping its 2).
+    e.db().execScript(QStringLiteral("delete from p_orderd where sjxh='00000058'"));
+    e.dm->P_OrderDADS->reopen();
+    fillReceipt(e, QStringLiteral("钱八"), QStringLiteral("1010"), QStringLiteral("09"),
+                QStringLiteral("100"), QStringLiteral("60"));
+    QVERIFY(e.form->SpeedButton1Click());
+    QCOMPARE(pxxhInIidOrder(e.db()), sequence(2));
     // The list shown equals the list read afresh.
     TQueryModel fresh([&e]() -> db::Database & { return e.db(); });
     fresh.open(currentListSql());
