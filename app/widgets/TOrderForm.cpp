@@ -245,8 +245,14 @@ void TOrderForm::loadWindow()
     m_dm.P_OrderDADS->open(currentListSql());
     if (!m_settings.strsjlx.isEmpty()) {
         f.setText(F::cblb, m_settings.strsjlx);
-        p->form()->offerSerial(TSerialStore(m_dm.db()).startupSerial(m_settings.strsjlx),
-                               m_settings.strsjlx);
+        // Saves store under "销售单" whatever category the number was computed for: a number
+        // still free there is the program's offer for the first save, which another counter
+        // may take first. One already used at start stays refused at that save.
+        TSerialStore serials(m_dm.db());
+        const QString serial = serials.startupSerial(m_settings.strsjlx);
+        const QString saved = QStringLiteral("销售单");
+        p->form()->offerSerial(serial,
+                               serials.isUsed(serial, saved) ? m_settings.strsjlx : saved);
     }
     f.setText(F::cblb, QStringLiteral("销售单"));
     f.setText(F::cbfk, QStringLiteral("已付款"));

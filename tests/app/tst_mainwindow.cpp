@@ -14,10 +14,12 @@
 #include "db/TDemoDM.h"
 #include "db/password_hash.h"
 #include "db/widgets/TDBGrid.h"
+#include "entry/entry_fields.h"
 #include "entry/entry_form.h"
 #include "entry/widgets/TEntryPage.h"
 #include "entry/widgets/TOrvoExComboBox.h"
 #include "history/widgets/THistoryPage.h"
+#include "history/widgets/TReceiptFooter.h"
 #include "master/operator_store.h"
 #include "master/project_store.h"
 #include "master/tier_store.h"
@@ -126,6 +128,7 @@ private slots:
     void installedProgramWithoutADataFolder();
     void pageChanges();
     void anotherCountersMasterDataIsUsed();
+    void freshOfficeTwoCountersSaveTheSameNumber();
     void printOptionsFollowTheSettings();
     void printWithoutSavedReceipt();
     void passwordChangeButton();
@@ -527,6 +530,53 @@ void TestMainWindow::anotherCountersMasterDataIsUsed()
         projects << s.dm->ADOQuery1->text(r, QStringLiteral("cmc"));
     QVERIFY2(projects.contains(QStringLiteral("阳光花园")), qPrintable(projects.join(u',')));
     QVERIFY(m_ui->all().isEmpty());
+}
+
+// A new office on the server, two counters started with fresh settings: both offer the
+// first number, both save; the second stores under the next number without a word, and each
+// list shows both receipts with the same total.
+void TestMainWindow::freshOfficeTwoCountersSaveTheSameNumber()
+{
+    HQ_ENGINE_INIT();
+    HQ_SERVER_ONLY("one program per file: no other counters");
+    TestProgramDir dir(*m_template);
+    writeIni(dir, QByteArray("[Judge]\r\nstrdyf=N\r\n"));
+    Started a = start(dir);
+    Started b = start(dir);
+    QVERIFY(a.shown && b.shown);
+    using F = TEntryFields;
+    const auto fill = [](Started &s, const QString &hh, const QString &end) {
+        TEntryFields &f = *s.form->TabSheet1->fields();
+        f.setText(F::edit41, QStringLiteral("户") + hh);
+        f.setText(F::Edit20, hh);
+        s.form->TabSheet1->form()->Edit20Enter(); // the start reading
+        f.setText(F::Edit21, end);
+        f.setText(F::Edit37, QStringLiteral("300"));
+        f.setText(F::Edit39, QStringLiteral("王五"));
+    };
+    const QString offered = a.form->TabSheet1->fields()->text(F::Edit3);
+    QCOMPARE(b.form->TabSheet1->fields()->text(F::Edit3), offered);
+    QVERIFY(!offered.isEmpty());
+    fill(a, QStringLiteral("1001"), QStringLiteral("350"));
+    fill(b, QStringLiteral("1002"), QStringLiteral("420"));
+    QVERIFY2(a.form->TabSheet1->form()->SpeedButton1Click(), qPrintable(m_ui->all().join(u'|')));
+    QVERIFY2(b.form->TabSheet1->form()->SpeedButton1Click(), qPrintable(m_ui->all().join(u'|')));
+    QVERIFY2(m_ui->all().isEmpty(), qPrintable(m_ui->all().join(u'|')));
+    auto d = dir.open();
+    const auto storedFor = [&d](const char *hh) {
+        return d->scalar(QStringLiteral("select sjxh from p_orderd where bhh= :h"),
+                         {{QStringLiteral("h"), QString::fromLatin1(hh)}})
+            .toString();
+    };
+    QCOMPARE(storedFor("1001"), offered);
+    QCOMPARE(storedFor("1002"), QStringLiteral("%1").arg(offered.toLongLong() + 1, 8, 10, QLatin1Char('0')));
+    const int rows = int(d->scalar(QStringLiteral("select count(*) from p_orderd")).toLongLong());
+    QTRY_COMPARE_WITH_TIMEOUT(a.dm->P_OrderDADS->rowCount(), rows, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(b.dm->P_OrderDADS->rowCount(), rows, 3000);
+    QCOMPARE(a.form->TabSheet1->findChild<TReceiptFooter *>()->amount(),
+             b.form->TabSheet1->findChild<TReceiptFooter *>()->amount());
+    QCOMPARE(a.form->TabSheet1->findChild<TReceiptFooter *>()->amount(),
+             d->scalar(QStringLiteral("select sum(cost) from p_orderd")).toDouble());
 }
 
 void TestMainWindow::printOptionsFollowTheSettings()
