@@ -782,6 +782,7 @@ private:
             inFlightMissing, halfWritten;
         double okSum = 0, inFlightSum = 0, storedSum = 0;
         int ok = 0, fail = 0;
+        QMap<QString, int> failReasons; // by the start of what the counter was told
         for (const Row &r : rows) {
             storedSum += r.cost;
             if (!attempts.contains(r.bhh))
@@ -813,6 +814,7 @@ private:
             }
             case Attempt::Fail:
                 ++fail;
+                ++failReasons[a.reason.left(40)];
                 if (!found.isEmpty())
                     failStored << a.account + " (" + a.reason.left(60) + ')';
                 break;
@@ -836,6 +838,8 @@ private:
         check(doubled.isEmpty(), "no save stored twice", listed(doubled, 6));
         check(halfWritten.isEmpty(), "every receipt stored whole (receipt and customer together)",
               listed(halfWritten, 6));
+        for (auto it = failReasons.begin(); it != failReasons.end(); ++it)
+            say(QString("INFO %1 saves failed with: %2…").arg(it.value()).arg(it.key()));
         say(QString("INFO %1 saves in flight when their counter was killed: %2 stored [%3], %4 "
                     "not stored [%5]")
                 .arg(inFlightStored.size() + inFlightMissing.size())
