@@ -909,6 +909,20 @@ private:
                        .arg(it.value().size())
                        .arg(percentile(it.value(), 0.5), 0, 'f', 1);
         say("FIGURE per counter: " + per.join(", "));
+        // As the current list grows, does a save grow slower?
+        QStringList thirds;
+        for (int k = 0; k < 3; ++k) {
+            const double from = m_goAt + window * 1000 * k / 3, to = from + window * 1000 / 3;
+            QList<double> in;
+            for (const Attempt &a : attempts)
+                if (a.state == Attempt::Ok && a.at >= from && a.at < to)
+                    in << a.ms;
+            thirds << QString("%1/s (median %2 ms, p99 %3 ms)")
+                          .arg(double(in.size()) / (window / 3), 0, 'f', 1)
+                          .arg(percentile(in, 0.5), 0, 'f', 1)
+                          .arg(percentile(in, 0.99), 0, 'f', 1);
+        }
+        say("FIGURE by third of the run: " + thirds.join(", "));
         QList<const Attempt *> slow;
         for (const Attempt &a : attempts)
             if (a.state == Attempt::Ok)
