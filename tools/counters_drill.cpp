@@ -20,7 +20,9 @@
 //   ready                                        set up, waits for "go UNTIL_MS" on stdin
 //   try ACCOUNT                                  about to press save
 //   ok CATEGORY NUMBER ACCOUNT AMOUNT MS         stored (the form said so), MS the save's time
-//   fail ACCOUNT REASON                          not stored, as the form said (or an exception)
+//   fail ACCOUNT REASON                          not stored, as the form said
+//   error ACCOUNT [NUMBER]|REASON                the save threw: an error shown, not "没有保存";
+//                                                NUMBER when the form had announced it stored
 #undef QT_NO_CAST_FROM_ASCII // texts below are plain literals
 #include "core/TGlobal.h"
 #include "core/TUi.h"
@@ -231,33 +233,47 @@ int runCounter(const QString &name, const QString &category, const QString &dir,
         ui.said.clear();
         c->stored.clear();
         QString outcome;
+        QString amount;
         try {
             fillReceipt(c->fields, c->form, hh, end);
-            const QString amount = c->fields.text(F::Edit33);
-            say("try " + hh);
-            QElapsedTimer clock;
-            clock.start();
+            amount = c->fields.text(F::Edit33);
+        } catch (const std::exception &e) {
+            // Typing the receipt reads the server too; no save was pressed.
+            say("fail " + hh + " 异常：" + QString::fromUtf8(e.what()).simplified());
+            QThread::msleep(50);
+            continue;
+        }
+        say("try " + hh);
+        QElapsedTimer clock;
+        clock.start();
+        const auto done = [&](const QString &category, const QString &number) {
+            return QString("ok %1 %2 %3 %4 %5")
+                .arg(category, number, hh, amount)
+                .arg(double(clock.nsecsElapsed()) / 1e6, 0, 'f', 2);
+        };
+        try {
             if (category == kSale) {
-                const bool saved = c->form.SpeedButton1Click();
-                const double ms = double(clock.nsecsElapsed()) / 1e6;
-                outcome = saved ? QString("ok %1 %2 %3 %4 %5")
-                                      .arg(kSale, c->stored, hh, amount)
-                                      .arg(ms, 0, 'f', 2)
-                                : "fail " + hh + ' ' + ui.said.join(u'|').simplified();
+                outcome = c->form.SpeedButton1Click()
+                              ? done(kSale, c->stored)
+                              : "fail " + hh + ' ' + ui.said.join(u'|').simplified();
             } else {
                 QString why;
                 const QString number = c->saveSecond(hh, &why);
-                const double ms = double(clock.nsecsElapsed()) / 1e6;
-                outcome = !number.isEmpty() ? QString("ok %1 %2 %3 %4 %5")
-                                                  .arg(kSecond, number, hh, amount)
-                                                  .arg(ms, 0, 'f', 2)
-                                            : "fail " + hh + ' ' + why;
+                outcome = !number.isEmpty() ? done(kSecond, number) : "fail " + hh + ' ' + why;
             }
+        } catch (const db::DbError &e) {
+            // The second category's transaction lost the server: not stored, unless the
+            // server could not tell (08007).
+            if (category != kSale && e.connectionLost() && e.sqlState() != "08007")
+                outcome = "fail " + hh + ' ' + e.message().simplified();
+            else
+                outcome = "error " + hh + ' ' + c->stored + "|" + e.message().simplified();
         } catch (const std::exception &e) {
-            outcome = "fail " + hh + " 异常：" + QString::fromUtf8(e.what()).simplified();
+            // The form did not say "not saved": an error the clerk sees, outcome open.
+            outcome = "error " + hh + ' ' + c->stored + "|" + QString::fromUtf8(e.what()).simplified();
         }
         say(outcome);
-        if (outcome.startsWith("fail"))
+        if (!outcome.startsWith("ok"))
             QThread::msleep(50); // the server may be away: the next action tries again
     }
     return 0;
@@ -365,7 +381,7 @@ struct Proc {
 
 struct Attempt {
     QString account, category, counter;
-    enum State { InFlight, Ok, Fail } state = InFlight;
+    enum State { InFlight, Ok, Fail, Error } state = InFlight;
     QString number;
     double amount = 0, ms = 0;
     qint64 at = 0; // when the outcome arrived
@@ -686,6 +702,13 @@ private:
                     a.state = Attempt::Fail;
                     a.reason = f.mid(2).join(u' ');
                     a.at = e.at;
+                } else if (f.value(0) == "error" && attempts.contains(f.value(1))) {
+                    Attempt &a = attempts[f[1]];
+                    const QString rest = f.mid(2).join(u' ');
+                    a.state = Attempt::Error;
+                    a.number = rest.section(u'|', 0, 0);
+                    a.reason = rest.section(u'|', 1);
+                    a.at = e.at;
                 } else if (e.line != "ready") {
                     unparsed << e.line;
                 }
@@ -778,6 +801,7 @@ private:
         QHash<QString, QList<Row>> byAccount;
         for (const Row &r : rows)
             byAccount[r.bhh].append(r);
+        QStringList errorStored, errorMissing, announcedMissing;
         QStringList okMissing, failStored, unknownStored, doubled, inFlightStored,
             inFlightMissing, halfWritten;
         double okSum = 0, inFlightSum = 0, storedSum = 0;
@@ -818,6 +842,18 @@ private:
                 if (!found.isEmpty())
                     failStored << a.account + " (" + a.reason.left(60) + ')';
                 break;
+            case Attempt::Error:
+                if (found.isEmpty()) {
+                    errorMissing << a.account + " (" + a.reason.left(40) + ')';
+                    if (!a.number.isEmpty())
+                        announcedMissing << a.account + ' ' + a.number;
+                } else {
+                    errorStored << a.account + '=' + found[0].sjxh + " (" + a.reason.left(40) + ')';
+                    inFlightSum += found[0].cost;
+                    if (!a.number.isEmpty() && found[0].sjxh != a.number)
+                        announcedMissing << a.account + ' ' + a.number;
+                }
+                break;
             case Attempt::InFlight:
                 if (found.isEmpty()) {
                     inFlightMissing << a.account;
@@ -847,8 +883,19 @@ private:
                 .arg(inFlightStored.join(", "))
                 .arg(inFlightMissing.size())
                 .arg(inFlightMissing.join(", ")));
+        say(QString("INFO %1 saves ended in an error shown to the clerk (not \"没有保存\"), "
+                    "outcome open: %2 stored [%3], %4 not stored [%5]")
+                .arg(errorStored.size() + errorMissing.size())
+                .arg(errorStored.size())
+                .arg(errorStored.join(", "))
+                .arg(errorMissing.size())
+                .arg(errorMissing.join(", ")));
+        check(announcedMissing.isEmpty(),
+              "every save that ended in an error after the form announced its number is "
+              "stored under it",
+              listed(announcedMissing, 6));
         check(qAbs(storedSum - (okSum + inFlightSum)) < 0.005,
-              "the stored amounts add up to the ok saves plus the stored in-flight ones",
+              "the stored amounts add up to the ok saves plus the stored in-flight and open ones",
               QString("stored %1, ok %2 + in flight %3")
                   .arg(storedSum, 0, 'f', 2)
                   .arg(okSum, 0, 'f', 2)

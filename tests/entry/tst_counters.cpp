@@ -109,6 +109,8 @@ private slots:
     void countersSavingAtOnceNumberWithoutGaps_data();
     void countersSavingAtOnceNumberWithoutGaps();
     void lostConnectionComesBackOnTheNextSave();
+    void lostConnectionAtTheCommit();
+    void transactionOutcomeAfterwards();
 
 private:
     std::unique_ptr<TestProgramDir> m_template;
@@ -357,6 +359,56 @@ void TestCounters::lostConnectionComesBackOnTheNextSave()
     // The list and the lookups read on the new connection too.
     e.dm->P_OrderDADS->open(currentListSql());
     QCOMPARE(e.dm->P_OrderDADS->rowCount(), 1);
+}
+
+// The session ends while the save commits (here a deferred trigger ends it, before the commit
+// is done): the save asks the server, connected again, what became of its transaction, and
+// says "not saved" only because it was not; the next press stores the receipt.
+void TestCounters::lostConnectionAtTheCommit()
+{
+    EntryEnv e(*m_template);
+    e.start();
+    e.db().execScript(
+        "create sequence end_runs; "
+        "create function end_session() returns trigger language plpgsql as $$ begin "
+        "if nextval('end_runs') = 1 then perform pg_terminate_backend(pg_backend_pid()); end if; "
+        "return null; end $$; "
+        "create constraint trigger end_session after insert on bciidb deferrable initially "
+        "deferred for each row execute function end_session()");
+    fillReceipt(*e.fields, *e.form, "1001", "350");
+    QVERIFY(!e.form->SpeedButton1Click());
+    QCOMPARE(m_ui->messages.size(), 1);
+    QVERIFY2(m_ui->messages.at(0).startsWith("与数据库服务器的连接已断开，本张单据没有保存。"),
+             qPrintable(m_ui->messages.at(0)));
+    QCOMPARE(e.count("select count(*) from p_orderd"), 0);
+    QCOMPARE(e.count("select count(*) from bciidb"), 0);
+
+    QVERIFY(e.form->SpeedButton1Click());
+    QCOMPARE(m_ui->messages.size(), 1);
+    QCOMPARE(e.count("select count(*) from p_orderd where sjxh='00000058'"), 1);
+}
+
+// What the server says of a transaction by its number, as a commit whose answer was lost
+// asks it: done, undone, or not to be told in time (still running).
+void TestCounters::transactionOutcomeAfterwards()
+{
+    EntryEnv e(*m_template);
+    auto other = e.dir.open();
+    const auto xidOf = [&](bool commit) {
+        db::Transaction t(*other);
+        other->exec("insert into cmcb(cmc,cmcpy) values('x','x')");
+        const qint64 xid = other->scalar("select txid_current()").toLongLong();
+        if (commit)
+            t.commit();
+        return xid;
+    };
+    using O = db::TransactionOutcome;
+    QCOMPARE(db::serverTransactionOutcome(e.db(), xidOf(true)), O::Committed);
+    QCOMPARE(db::serverTransactionOutcome(e.db(), xidOf(false)), O::Aborted);
+    db::Transaction running(*other);
+    other->exec("insert into cmcb(cmc,cmcpy) values('y','y')");
+    const qint64 xid = other->scalar("select txid_current()").toLongLong();
+    QCOMPARE(db::serverTransactionOutcome(e.db(), xid, 300), O::Unknown);
 }
 
 int main(int argc, char *argv[])
