@@ -983,6 +983,15 @@ private:
                            .arg(a->ms, 0, 'f', 1)
                            .arg(double(a->at - m_goAt) / 1000, 0, 'f', 2);
         say("FIGURE slowest saves: " + slowest.join(", "));
+        // Clashes the program ran again without a word; each deadlock cost a wait of the
+        // server's deadlock_timeout (1 s) first.
+        QFile log(cluster.dir + "/server.log");
+        if (log.open(QIODevice::ReadOnly)) {
+            const QByteArray text = log.readAll();
+            say(QString("INFO the server's log: %1 deadlocks detected, %2 serialization failures")
+                    .arg(text.count("ERROR:  deadlock detected"))
+                    .arg(text.count("could not serialize")));
+        }
         say(m_failed == 0 ? "ALL CHECKS PASSED" : QString("%1 CHECK(S) FAILED").arg(m_failed));
         return m_failed == 0 ? 0 : 1;
     }
