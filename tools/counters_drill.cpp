@@ -45,6 +45,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMap>
 #include <QProcess>
@@ -556,8 +557,11 @@ private:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
+    qint64 m_logStart = 0;
+
     int drill(QString *why)
     {
+        m_logStart = QFileInfo(cluster.dir + "/server.log").size();
         m_rng.seed(seed ? seed : quint32(QDateTime::currentMSecsSinceEpoch()));
         if (!prepareDatabase(why))
             return 2;
@@ -987,6 +991,7 @@ private:
         // server's deadlock_timeout (1 s) first.
         QFile log(cluster.dir + "/server.log");
         if (log.open(QIODevice::ReadOnly)) {
+            log.seek(m_logStart); // this run's part of a kept cluster's log
             const QByteArray text = log.readAll();
             say(QString("INFO the server's log: %1 deadlocks detected, %2 serialization failures")
                     .arg(text.count("ERROR:  deadlock detected"))
