@@ -438,7 +438,7 @@ private:
     QRandomGenerator m_rng;
     QString m_conninfo;
     qint64 m_goAt = 0, m_untilMs = 0, m_restartAt = -1, m_restartDoneAt = -1;
-    int m_killsDone = 0, m_killsMidSave = 0;
+    int m_killsDone = 0;
     QStringList m_problems; // of the drill itself (a counter that could not start, ...)
 
     bool prepareDatabase(QString *why)
