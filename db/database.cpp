@@ -3,6 +3,7 @@
 #include "core/number_text.h"
 #include "db/engine.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QThread>
 #include <atomic>
@@ -313,9 +314,61 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    if (m_owner && !m_done)
+    if (!m_owner || m_done) {
+        m_done = true;
+        return;
+    }
+    // On the server a commit whose answer never came (the server restarted, the network
+    // dropped) may have been done all the same; the transaction's number tells afterwards.
+    // None is given out before the first write: nothing to lose then.
+    qint64 xid = 0;
+    if (m_db.engine() == Engine::Server)
+        xid = m_db.scalar(QStringLiteral("select txid_current_if_assigned()")).toLongLong();
+    try {
         m_db.m_conn->commit();
+    } catch (const DbError &e) {
+        if (!e.connectionLost() || xid == 0)
+            throw;
+        m_db.m_conn->rollback(); // ends it on this side; the server's session is gone
+        m_done = true;
+        switch (serverTransactionOutcome(m_db, xid)) {
+        case TransactionOutcome::Committed:
+            return;
+        case TransactionOutcome::Aborted:
+            throw;
+        case TransactionOutcome::Unknown:
+            throw DbError(QStringLiteral("与数据库服务器的连接在提交时断开，不能确定这次的修改是否已"
+                                         "保存，请在服务器恢复后查看。"),
+                          0, e.sqliteText(), QStringLiteral("08007"));
+        }
+    }
     m_done = true;
+}
+
+TransactionOutcome serverTransactionOutcome(Database &db, qint64 xid, int waitMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        try {
+            const QVariant status =
+                db.scalar(QStringLiteral("select txid_status(:xid)"), {{QStringLiteral("xid"), xid}});
+            if (status.toString() == QLatin1String("committed"))
+                return TransactionOutcome::Committed;
+            if (status.toString() == QLatin1String("aborted"))
+                return TransactionOutcome::Aborted;
+            if (status.isNull())
+                return TransactionOutcome::Unknown; // too old for the server to remember
+            // "in progress": its session has not yet noticed that the connection is gone.
+        } catch (const DbError &e) {
+            if (!e.connectionLost())
+                return TransactionOutcome::Unknown;
+            // The server is not back yet.
+        }
+        if (waited.elapsed() >= waitMs)
+            return TransactionOutcome::Unknown;
+        QThread::msleep(100);
+    }
 }
 
 bool isRetryable(const DbError &e)

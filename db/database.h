@@ -194,7 +194,10 @@ private:
 
 // RAII transaction: begins (IMMEDIATE on the file) on construction, rolls back in the destructor
 // unless commit() ran. Nests as a no-op inside an open transaction so that an operation can call
-// helpers that guard themselves.
+// helpers that guard themselves. On the server, a commit whose answer is lost with the
+// connection counts as done when the server, reached again, says it was
+// (serverTransactionOutcome); when it cannot tell, commit() throws SQLSTATE 08007
+// (transaction resolution unknown).
 class Transaction {
 public:
     explicit Transaction(Database &db);
@@ -208,6 +211,13 @@ private:
     bool m_owner = false;
     bool m_done = false;
 };
+
+// What became of a server transaction, by its number (txid_current()), asked afterwards on
+// the same server, connecting again as needed: a commit whose answer was lost may have been
+// done. Unknown when the server does not say within waitMs (not reachable, the transaction
+// still running, or too old to be remembered).
+enum class TransactionOutcome { Committed, Aborted, Unknown };
+TransactionOutcome serverTransactionOutcome(Database &db, qint64 xid, int waitMs = 5000);
 
 // True for a transaction the server aborted only because another connection got in its way
 // (a serialization failure or a deadlock): run again whole, it may well succeed.

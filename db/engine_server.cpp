@@ -375,14 +375,7 @@ public:
     }
     void commit() override
     {
-        try {
-            run("commit");
-        } catch (const DbError &e) {
-            // Lost while committing: the server may have committed before it went.
-            if (e.connectionLost())
-                throw DbError(e.message(), e.code(), e.sqliteText(), QStringLiteral("08007"));
-            throw;
-        }
+        run("commit");
         m_open = false;
     }
     void rollback() noexcept override

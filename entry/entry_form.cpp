@@ -538,23 +538,36 @@ bool TEntryForm::save(Kind kind)
 
     // The list shows what the database now holds before anything else can fail; should a
     // later step fail after all, the list is read again whole, and the error still shown.
+    // With the server gone meanwhile, it is read again once the connection is back.
+    const auto reopenList = [this] {
+        try {
+            m_dm.P_OrderDADS->open(currentListSql());
+        } catch (const db::DbError &) {
+        }
+    };
     try {
         if (committedUnseen)
             m_dm.P_OrderDADS->open(currentListSql());
         else
             refreshCurrentList(inserted, changed);
     } catch (...) {
-        m_dm.P_OrderDADS->open(currentListSql());
+        reopenList();
     }
     try {
         emit printSerialChanged(number);
         offerSerial(nextSerial, category);
         afterSave(kind, number);
+    } catch (const db::DbError &e) {
+        reopenList();
+        if (!e.connectionLost())
+            throw;
+        // Stored all the same: the clerk must not take it for lost and type it again.
+        TUi::get().message(QStringLiteral("本张单据已经保存，收据号") + number +
+                           QStringLiteral("。随后与数据库服务器的连接断开，后面的步骤（如打印）"
+                                          "没有完成，请在服务器恢复后查看单据列表。（") +
+                           e.sqliteText() + QStringLiteral("）"));
     } catch (...) {
-        try {
-            m_dm.P_OrderDADS->open(currentListSql());
-        } catch (...) {
-        }
+        reopenList();
         throw;
     }
     return true;
@@ -581,7 +594,13 @@ std::optional<bool> TEntryForm::storedAfterAll(const QString &number, const QStr
 
 void TEntryForm::afterSave(Kind kind, const QString &storedSerial)
 {
-    reloadPayees();
+    try {
+        reloadPayees();
+    } catch (const db::DbError &e) {
+        // The receipt is stored; the payees shown stay until they are read again.
+        if (!e.connectionLost())
+            throw;
+    }
     if (kind == Kind::New && m_settings.strdyf == QLatin1String("Y")) {
         // The print command as its button runs it, for the receipt just stored.
         for (F::Field h : {F::Edit29, F::Edit30, F::Edit31})

@@ -11,8 +11,16 @@
 
 void TSerialStore::lockCounters()
 {
-    // An update that changes nothing still locks the rows; every transaction takes them in
-    // the same way, so they queue rather than deadlock (and a deadlock would be retried).
+    if (m_db.engine() == db::Engine::Server) {
+        // One lock for all of numbering, held to the end of the transaction. Locking the
+        // counter rows themselves would take them in their physical order, which every
+        // update changes, so two counters could each hold one and wait for the other (and
+        // with no counter row nothing would be locked at all).
+        m_db.scalar(QStringLiteral("select pg_advisory_xact_lock(7521869478462636033)"));
+        return;
+    }
+    // The file has one writer at a time already; an update that changes nothing takes the
+    // write lock at once, as the server's lock does.
     m_db.exec(QStringLiteral("update sjxhb set sjxh= sjxh"));
 }
 

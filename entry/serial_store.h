@@ -11,10 +11,10 @@ class TSerialStore {
 public:
     explicit TSerialStore(db::Database &db) : m_db(db) {}
 
-    // Holds every counter row until the transaction ends (on a server, other counters' saves,
-    // deletes and archiving wait for it): run first in each of them, so that the numbers
-    // read and given out, the used numbers checked and pxxh are those of every committed
-    // save, and no two counters number at once. Needs no counter row to exist.
+    // Makes numbering this transaction's alone until it ends (on a server, other counters'
+    // saves, deletes and archiving wait for it): run first in each of them, so that the
+    // numbers read and given out, the used numbers checked and pxxh are those of every
+    // committed save, and no two counters number at once. Needs no counter row to exist.
     void lockCounters();
 
     // The last number given out in the category; 0 when the category has no counter row.

@@ -118,7 +118,8 @@ private slots:
     void countersSavingAtOnceNumberWithoutGaps_data();
     void countersSavingAtOnceNumberWithoutGaps();
     void lostConnectionComesBackOnTheNextSave();
-    void lostDuringTheCommit();
+    void lostConnectionAtTheCommit();
+    void transactionOutcomeAfterwards();
     void otherCountersReceiptsFollowInTheList();
     void listFollowsAfterTheConnectionCameBackByItself();
     void masterDataChangesAreAnnounced();
@@ -372,29 +373,54 @@ void TestCounters::lostConnectionComesBackOnTheNextSave()
     QCOMPARE(e.dm->P_OrderDADS->rowCount(), 1);
 }
 
-// The connection goes in the middle of the commit (here: the server ends the session while
-// it checks the receipt at commit, so nothing is stored): the form asks the server again once
-// it is back and says "not saved" only because the receipt is not there; saved again, it is
-// stored once.
-void TestCounters::lostDuringTheCommit()
+// The session ends while the save commits (here a deferred trigger ends it, before the commit
+// is done): the save asks the server, connected again, what became of its transaction, and
+// says "not saved" only because it was not; the next press stores the receipt.
+void TestCounters::lostConnectionAtTheCommit()
 {
     EntryEnv e(*m_template);
     e.start();
     e.db().execScript(
-        "create function die() returns trigger language plpgsql as $$ begin "
-        "perform pg_terminate_backend(pg_backend_pid()); perform pg_sleep(1); return null; end $$; "
-        "create constraint trigger die after insert on p_orderd deferrable initially deferred "
-        "for each row execute function die()");
-    fillReceipt(*e.fields, *e.form, "4001", "350");
+        "create sequence end_runs; "
+        "create function end_session() returns trigger language plpgsql as $$ begin "
+        "if nextval('end_runs') = 1 then perform pg_terminate_backend(pg_backend_pid()); end if; "
+        "return null; end $$; "
+        "create constraint trigger end_session after insert on bciidb deferrable initially "
+        "deferred for each row execute function end_session()");
+    fillReceipt(*e.fields, *e.form, "1001", "350");
     QVERIFY(!e.form->SpeedButton1Click());
     QCOMPARE(m_ui->messages.size(), 1);
     QVERIFY2(m_ui->messages.at(0).startsWith("与数据库服务器的连接已断开，本张单据没有保存。"),
              qPrintable(m_ui->messages.at(0)));
-    QCOMPARE(e.text(F::edit41), "户4001");
-    e.db().execScript("drop trigger die on p_orderd");
+    QCOMPARE(e.count("select count(*) from p_orderd"), 0);
+    QCOMPARE(e.count("select count(*) from bciidb"), 0);
+
     QVERIFY(e.form->SpeedButton1Click());
-    QCOMPARE(e.count("select count(*) from p_orderd where bhh='4001'"), 1);
-    QCOMPARE(e.count("select count(*) from bciidb"), 1);
+    QCOMPARE(m_ui->messages.size(), 1);
+    QCOMPARE(e.count("select count(*) from p_orderd where sjxh='00000058'"), 1);
+}
+
+// What the server says of a transaction by its number, as a commit whose answer was lost
+// asks it: done, undone, or not to be told in time (still running).
+void TestCounters::transactionOutcomeAfterwards()
+{
+    EntryEnv e(*m_template);
+    auto other = e.dir.open();
+    const auto xidOf = [&](bool commit) {
+        db::Transaction t(*other);
+        other->exec("insert into cmcb(cmc,cmcpy) values('x','x')");
+        const qint64 xid = other->scalar("select txid_current()").toLongLong();
+        if (commit)
+            t.commit();
+        return xid;
+    };
+    using O = db::TransactionOutcome;
+    QCOMPARE(db::serverTransactionOutcome(e.db(), xidOf(true)), O::Committed);
+    QCOMPARE(db::serverTransactionOutcome(e.db(), xidOf(false)), O::Aborted);
+    db::Transaction running(*other);
+    other->exec("insert into cmcb(cmc,cmcpy) values('y','y')");
+    const qint64 xid = other->scalar("select txid_current()").toLongLong();
+    QCOMPARE(db::serverTransactionOutcome(e.db(), xid, 300), O::Unknown);
 }
 
 namespace {
