@@ -352,4 +352,4 @@ CREATE INDEX ix_zgxxb_py ON zgxxb(py);
 CREATE INDEX ix_tjyb ON tjyb(nf, yf, cmc);
 
 -- Raised with every schema change; db/schema_upgrade.cpp brings older databases up to it.
-PRAGMA user_version = 4;
+PRAGMA user_version = 5;

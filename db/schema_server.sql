@@ -6,6 +6,9 @@
 create extension if not exists citext;
 create collation if not exists pinyin (provider = icu, locale = 'zh-u-co-pinyin');
 create table hq_schema (version integer not null);
+-- Moved on by every delete of a current receipt (it leaves a gap in the display sequence pxxh
+-- that the next save closes); saves number by appending while it stands still.
+create sequence hq_deletes;
 CREATE TABLE P_ORDERD (
     BILLID bigint,
     ITEMNO bigint,

@@ -27,6 +27,8 @@ const char *const kSteps[] = {
     "cmc TEXT(100) COLLATE NOCASE, zs INTEGER, cost REAL, bcss REAL, cjdl1 REAL, "
     "cjdl2 REAL, cjdl3 REAL, je1 REAL, je2 REAL, je3 REAL, yebd REAL);"
     "CREATE INDEX IF NOT EXISTS ix_tjyb ON tjyb(nf, yf, cmc);",
+    // 5: on the server, the mark of deletes that the saves' numbering reads (see below).
+    "",
 };
 static_assert(std::size(kSteps) == kSchemaVersion - 1);
 
@@ -50,6 +52,8 @@ void upgradeSchema(Database &db)
         db.execScript(QString::fromUtf8(kSteps[v - 1]));
         if (v + 1 == 4)
             rebuildReceiptSums(db);
+        if (v + 1 == 5 && db.engine() == Engine::Server)
+            db.execScript(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS hq_deletes"));
     }
     db.setSchemaVersion(kSchemaVersion);
     t.commit();

@@ -5,7 +5,7 @@ namespace db {
 class Database;
 
 // The schema version this program writes (PRAGMA user_version of a new database).
-inline constexpr int kSchemaVersion = 4;
+inline constexpr int kSchemaVersion = 5;
 
 // Brings a database made by an earlier version of the program up to kSchemaVersion, in one
 // transaction: indexes, and the history's sums (tjrb, tjyb: computed from the archived receipts;

@@ -109,6 +109,32 @@ struct KnownSequence {
 std::optional<KnownSequence> g_known;
 std::optional<KnownSequence> g_pending;
 
+// On the server: the mark of deletes (hq_deletes) when this program last numbered, and how
+// many saves have appended since then without reading the sequence.
+struct KnownServerSequence {
+    qint64 deletes = 0;
+    int appends = 0;
+};
+std::optional<KnownServerSequence> g_server;
+std::optional<KnownServerSequence> g_serverPending;
+// Now and then a save reads the whole sequence all the same, so that numbers written by
+// something other than this program are set right in the end.
+constexpr int kAppendsBetweenChecks = 200;
+
+// The mark; -1 when the database has none (one of an earlier version gets it when a login
+// with the right to add it upgrades the database; until then every save reads the whole
+// sequence).
+qint64 deleteMark(db::Database &db)
+{
+    const std::shared_ptr<db::Statement> st = db.prepared(QStringLiteral(
+        "select case when count(*) = 0 then -1 else coalesce(max(last_value), 0) end as n "
+        "from pg_sequences where schemaname = current_schema() and sequencename = 'hq_deletes'"));
+    st->next();
+    const qint64 n = st->integer(QStringLiteral("n"));
+    st->reset();
+    return n;
+}
+
 } // namespace
 
 db::ChangeMark TSerialStore::sequenceMark()
@@ -118,16 +144,27 @@ db::ChangeMark TSerialStore::sequenceMark()
 
 void TSerialStore::sequenceCommitted()
 {
+    g_server = g_serverPending;
+    g_serverPending.reset();
     g_known = g_pending;
     g_pending.reset();
     if (g_known)
         g_known->mark = sequenceMark();
 }
 
+void TSerialStore::sequenceBroken()
+{
+    if (m_db.engine() == db::Engine::Server) // nothing to move on where the mark is missing
+        m_db.scalar(QStringLiteral("select nextval(to_regclass('hq_deletes'))"));
+}
+
 QList<TSerialStore::Renumbered> TSerialStore::renumber(qint64 appended,
                                                        const db::ChangeMark &atStart)
 {
     g_pending.reset();
+    g_serverPending.reset();
+    if (m_db.engine() == db::Engine::Server)
+        return renumberOnServer(appended);
     const std::optional<KnownSequence> known = std::exchange(g_known, std::nullopt);
     if (appended > 0 && known && known->mark == atStart && appended > known->lastIid) {
         // Nothing but this save has touched the sequence since it was numbered, as far as
@@ -152,7 +189,12 @@ QList<TSerialStore::Renumbered> TSerialStore::renumber(qint64 appended,
         }
     }
 
-    // Otherwise every current receipt is read, cell by cell without QVariants:
+    return renumberAll();
+}
+
+QList<TSerialStore::Renumbered> TSerialStore::renumberAll()
+{
+    // Every current receipt is read, cell by cell without QVariants:
     // (pxxh, iid) from the index on pxxh, far less to read than the table, ordered by iid
     // here. Anything but a whole number in pxxh (NULL, text, a fraction) is rewritten.
     // (iid, pxxh); the buffer outlives the call, so a save does not grow it afresh each time.
@@ -191,5 +233,42 @@ QList<TSerialStore::Renumbered> TSerialStore::renumber(qint64 appended,
         db::changes::receiptsWritten(m_db, iids);
     }
     g_pending = KnownSequence{{}, qint64(rows.size()), rows.empty() ? 0 : rows.back().first};
+    return changed;
+}
+
+QList<TSerialStore::Renumbered> TSerialStore::renumberOnServer(qint64 appended)
+{
+    // Other counters number too, so no mark of this connection tells what changed. But every
+    // program numbers under the numbering lock, appending keeps the sequence 1..n, and only a
+    // delete leaves a gap, which moves hq_deletes on: while it stands where this program
+    // last numbered, a new receipt takes the number after the receipt before it.
+    const std::optional<KnownServerSequence> known = std::exchange(g_server, std::nullopt);
+    const qint64 deletes = deleteMark(m_db);
+    if (appended > 0 && deletes >= 0 && known && known->deletes == deletes &&
+        known->appends < kAppendsBetweenChecks) {
+        std::optional<qint64> position;
+        {
+            const std::shared_ptr<db::Statement> before = m_db.prepared(QStringLiteral(
+                "select pxxh from p_orderd where iid< :iid order by iid desc limit 1"));
+            before->bind(QStringLiteral("iid"), appended);
+            if (!before->next())
+                position = 1;
+            else if (before->columnType(0) == db::kIntegerValue)
+                position = before->columnInteger(0) + 1;
+            before->reset();
+        }
+        if (position) {
+            QList<Renumbered> changed;
+            if (m_db.exec(QStringLiteral("update p_orderd set pxxh= :pxxh where iid= :iid and "
+                                         "(typeof(pxxh)<>'integer' or pxxh<> :pxxh)"),
+                          {{QStringLiteral("pxxh"), *position},
+                           {QStringLiteral("iid"), appended}}) > 0)
+                changed.append({appended, *position});
+            g_serverPending = KnownServerSequence{deletes, known->appends + 1};
+            return changed;
+        }
+    }
+    const QList<Renumbered> changed = renumberAll();
+    g_serverPending = KnownServerSequence{deletes, 0};
     return changed;
 }

@@ -55,7 +55,13 @@ public:
     db::ChangeMark sequenceMark();
     // The transaction that ran renumber() has committed: its numbering is known from now on.
     void sequenceCommitted();
+    // A current receipt is being deleted in this transaction: the sequence has a gap now
+    // (on the server, where other counters number too, every program says so to the others).
+    void sequenceBroken();
 
 private:
+    QList<Renumbered> renumberOnServer(qint64 appended);
+    QList<Renumbered> renumberAll();
+
     db::Database &m_db;
 };

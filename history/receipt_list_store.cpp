@@ -69,6 +69,8 @@ TReceiptListStore::TDeleteResult TReceiptListStore::deleteReceipt(const QString 
                 iids << st.integer(QStringLiteral("iid"));
         }
         db::changes::receiptsRemoved(m_db, iids);
+        if (!iids.isEmpty())
+            TSerialStore(m_db).sequenceBroken();
 
         Statement copy(m_db, QStringLiteral("insert into p_orderd_del select * from p_orderd where "
                                             "sjxh= :sjxh and lbmc= :lbmc"));

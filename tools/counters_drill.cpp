@@ -19,10 +19,15 @@
 // flushed at once:
 //   ready                                        set up, waits for "go UNTIL_MS" on stdin
 //   try ACCOUNT                                  about to press save
-//   ok CATEGORY NUMBER ACCOUNT AMOUNT MS         stored (the form said so), MS the save's time
+//   ok CATEGORY NUMBER ACCOUNT AMOUNT MS AT      stored (the form said so), MS the save's time,
+//                                                AT when it committed (ms since the epoch)
 //   fail ACCOUNT REASON                          not stored, as the form said
 //   error ACCOUNT [NUMBER]|REASON                the save threw: an error shown, not "没有保存";
 //                                                NUMBER when the form had announced it stored
+//
+// A watcher (started with --watcher) is another counter's screen: the current list in its
+// grid, following what the counters save; it prints "seen CATEGORY NUMBER AT" for each
+// receipt when it first shows in the list.
 #undef QT_NO_CAST_FROM_ASCII // texts below are plain literals
 #include "core/TGlobal.h"
 #include "core/TUi.h"
@@ -37,6 +42,8 @@
 #include "entry/entry_lookup.h"
 #include "entry/receipt_store.h"
 #include "entry/serial_store.h"
+#include "history/receipt_list_model.h"
+#include "history/widgets/TReceiptList.h"
 #include "master/tier_store.h"
 
 #include <QApplication>
@@ -52,6 +59,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QStringEncoder>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -137,6 +145,7 @@ struct Counter {
     TEntryFields fields;
     TEntryForm form;
     QString stored;
+    qint64 storedAt = 0; // ms since the epoch, when the last save committed
 
     Counter(const QString &dir, const QString &server)
         : settings(dir + "/heqi.ini"), dm(dir), form(fields, dm, settings)
@@ -150,7 +159,10 @@ struct Counter {
         fields.setText(F::Edit27, "1");
         form.offerSerial(TSerialStore(dm.db()).startupSerial(kSale), kSale);
         QObject::connect(&form, &TEntryForm::printSerialChanged,
-                         [this](const QString &serial) { stored = serial; });
+                         [this](const QString &serial) {
+                             stored = serial;
+                             storedAt = QDateTime::currentMSecsSinceEpoch();
+                         });
     }
 
     // The second category's save: the form's new-save transaction, run again whole on a
@@ -198,6 +210,7 @@ struct Counter {
             serials.commit(candidate, kSecond);
             serials.renumber(iid, atStart);
             t.commit();
+            storedAt = QDateTime::currentMSecsSinceEpoch();
             serials.sequenceCommitted();
             number = candidate;
         });
@@ -248,9 +261,10 @@ int runCounter(const QString &name, const QString &category, const QString &dir,
         QElapsedTimer clock;
         clock.start();
         const auto done = [&](const QString &category, const QString &number) {
-            return QString("ok %1 %2 %3 %4 %5")
+            return QString("ok %1 %2 %3 %4 %5 %6")
                 .arg(category, number, hh, amount)
-                .arg(double(clock.nsecsElapsed()) / 1e6, 0, 'f', 2);
+                .arg(double(clock.nsecsElapsed()) / 1e6, 0, 'f', 2)
+                .arg(c->storedAt);
         };
         try {
             if (category == kSale) {
@@ -277,6 +291,55 @@ int runCounter(const QString &name, const QString &category, const QString &dir,
         if (!outcome.startsWith("ok"))
             QThread::msleep(50); // the server may be away: the next action tries again
     }
+    return 0;
+}
+
+// Another counter's screen: its list follows the counters' saves by the server's notices.
+int runWatcher(const QString &dir, const QString &server)
+{
+    CounterUi ui;
+    TDemoDM dm(dir);
+    dm.setServer(server);
+    try {
+        dm.open();
+        dm.P_OrderDADS->open(currentListSql());
+    } catch (const std::exception &e) {
+        say("setup-failed " + QString::fromUtf8(e.what()).simplified());
+        return 1;
+    }
+    QWidget page;
+    auto *grid = new QTableView(&page);
+    grid->setObjectName("OrderDDbg");
+    TEntryFields fields;
+    TReceiptList *list = TReceiptList::attach(
+        dm, &page,
+        {[&fields]() -> TEntryFields & { return fields; }, [] {}, [] {}, [](bool) {},
+         [](const QString &) {}});
+    page.show();
+    QSet<QString> seen;
+    const auto note = [&](int first, int last) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (int r = first; r <= last; ++r) {
+            const QString category = dm.P_OrderDADS->text(r, "lbmc");
+            const QString number = dm.P_OrderDADS->text(r, "sjxh");
+            if (!seen.contains(category + ' ' + number)) {
+                seen.insert(category + ' ' + number);
+                say(QString("seen %1 %2 %3").arg(category, number).arg(now));
+            }
+        }
+    };
+    QObject::connect(list->model(), &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex &, int first, int last) { note(first, last); });
+    // Read whole again (after the server came back): what it brings counts as seen now.
+    QObject::connect(list->model(), &QAbstractItemModel::modelReset,
+                     [&] { note(0, list->model()->rowCount() - 1); });
+    note(0, list->model()->rowCount() - 1);
+    say("ready");
+    const qint64 until = QTextStream(stdin).readLine().section(u' ', 1, 1).toLongLong();
+    QTimer::singleShot(int(std::max<qint64>(0, until - QDateTime::currentMSecsSinceEpoch())) +
+                           3000,
+                       [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
     return 0;
 }
 
@@ -386,6 +449,7 @@ struct Attempt {
     QString number;
     double amount = 0, ms = 0;
     qint64 at = 0; // when the outcome arrived
+    qint64 committedAt = 0; // ms since the epoch, as the counter reported it
     QString reason;
 };
 
@@ -440,6 +504,36 @@ private:
     qint64 m_goAt = 0, m_untilMs = 0, m_restartAt = -1, m_restartDoneAt = -1;
     int m_killsDone = 0;
     QStringList m_problems; // of the drill itself (a counter that could not start, ...)
+    // Another counter's screen and when it first showed each receipt ("CATEGORY NUMBER").
+    std::unique_ptr<QProcess> m_watcher;
+    QByteArray m_watcherPending;
+    bool m_watcherReady = false;
+    QHash<QString, qint64> m_seen;
+
+    void startWatcher()
+    {
+        const QString dir = programDir + "/watcher";
+        QDir().mkpath(dir);
+        m_watcher = std::make_unique<QProcess>();
+        m_watcher->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(m_watcher.get(), &QProcess::readyReadStandardOutput, [this] {
+            m_watcherPending += m_watcher->readAllStandardOutput();
+            qsizetype nl;
+            while ((nl = m_watcherPending.indexOf('\n')) >= 0) {
+                const QStringList f =
+                    QString::fromUtf8(m_watcherPending.left(nl)).trimmed().split(u' ');
+                m_watcherPending.remove(0, nl + 1);
+                if (f.value(0) == "ready")
+                    m_watcherReady = true;
+                else if (f.value(0) == "seen" && f.size() >= 4)
+                    m_seen.insert(f[1] + ' ' + f[2], f[3].toLongLong());
+                else
+                    m_problems << "watcher: " + f.join(u' ');
+            }
+        });
+        m_watcher->start(QCoreApplication::applicationFilePath(),
+                         {"--watcher", "--dir", dir, "--server", m_conninfo});
+    }
 
     bool prepareDatabase(QString *why)
     {
@@ -584,11 +678,21 @@ private:
                 return 2;
             }
         }
+        startWatcher();
+        waitUntil([this] { return m_watcherReady; }, 60000);
+        if (!m_watcherReady) {
+            *why = "the watcher did not start";
+            for (const auto &q : m_procs)
+                q->process->kill();
+            m_watcher->kill();
+            return 2;
+        }
         const qint64 runMs = qint64(seconds) * 1000;
         m_untilMs = QDateTime::currentMSecsSinceEpoch() + runMs;
         m_goAt = m_clock.elapsed();
         for (const auto &p : m_procs)
             p->process->write(QString("go %1\n").arg(m_untilMs).toUtf8());
+        m_watcher->write(QString("go %1\n").arg(m_untilMs).toUtf8());
 
         if (faults) {
             // Kills spread over the run, away from its very end; the restart near the middle,
@@ -617,6 +721,12 @@ private:
                 p->process->kill();
                 p->process->waitForFinished(5000);
             }
+        }
+        waitUntil([this] { return m_watcher->state() == QProcess::NotRunning; }, 15000);
+        if (m_watcher->state() != QProcess::NotRunning) {
+            m_problems << "the watcher did not end on time";
+            m_watcher->kill();
+            m_watcher->waitForFinished(5000);
         }
         return verify();
     }
@@ -691,6 +801,7 @@ private:
                     a.number = f[2];
                     a.amount = f[4].toDouble();
                     a.ms = f[5].toDouble();
+                    a.committedAt = f.value(6).toLongLong();
                     a.at = e.at;
                 } else if (f.value(0) == "fail" && f.size() >= 2) {
                     if (!attempts.contains(f[1])) {
@@ -953,6 +1064,26 @@ private:
                 .arg(percentile(latencies, 0.5), 0, 'f', 1)
                 .arg(percentile(latencies, 0.99), 0, 'f', 1)
                 .arg(percentile(latencies, 1.0), 0, 'f', 1));
+        // Another counter's list: every receipt reported stored showed there, and how soon.
+        QList<double> shownAfter;
+        QStringList neverShown;
+        for (const Attempt &a : attempts) {
+            if (a.state != Attempt::Ok)
+                continue;
+            const auto seen = m_seen.constFind(a.category + ' ' + a.number);
+            if (seen == m_seen.constEnd())
+                neverShown << a.category + ' ' + a.number;
+            else if (a.committedAt > 0)
+                shownAfter << double(std::max<qint64>(0, seen.value() - a.committedAt));
+        }
+        check(neverShown.isEmpty(), "every receipt reported stored showed in another counter's list",
+              listed(neverShown, 6));
+        say(QString("FIGURE another counter's list showed a receipt after: median %1 ms, p99 %2 "
+                    "ms, max %3 ms (%4 receipts)")
+                .arg(percentile(shownAfter, 0.5), 0, 'f', 0)
+                .arg(percentile(shownAfter, 0.99), 0, 'f', 0)
+                .arg(percentile(shownAfter, 1.0), 0, 'f', 0)
+                .arg(shownAfter.size()));
         QStringList per;
         for (auto it = perCounter.begin(); it != perCounter.end(); ++it)
             per << QString("%1 %2 (median %3 ms)")
@@ -1019,6 +1150,7 @@ int main(int argc, char *argv[])
     QCommandLineParser p;
     p.addHelpOption();
     const QCommandLineOption counterOpt("counter", "run as the counter NAME", "NAME");
+    const QCommandLineOption watcherOpt("watcher", "run as another counter's list");
     const QCommandLineOption categoryOpt("category", "the counter's category", "CATEGORY");
     const QCommandLineOption dirOpt("dir", "the counter's program folder", "DIR");
     const QCommandLineOption serverOpt("server", "the counter's connection text", "CONNINFO");
@@ -1031,9 +1163,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption pgbinOpt("pgbin", "PostgreSQL programs", "DIR", pgBin);
     const QCommandLineOption keepOpt("keep", "leave the --pgdir server running");
     const QCommandLineOption seedOpt("seed", "random seed", "S", "0");
-    p.addOptions({counterOpt, categoryOpt, dirOpt, serverOpt, countersOpt, secondsOpt, killsOpt,
+    p.addOptions({counterOpt, watcherOpt, categoryOpt, dirOpt, serverOpt, countersOpt, secondsOpt, killsOpt,
                   noFaultsOpt, formOnlyOpt, pgdirOpt, pgbinOpt, keepOpt, seedOpt});
     p.process(app);
+    if (p.isSet(watcherOpt))
+        return runWatcher(p.value(dirOpt), p.value(serverOpt));
     if (p.isSet(counterOpt))
         return runCounter(p.value(counterOpt), p.value(categoryOpt), p.value(dirOpt),
                           p.value(serverOpt));

@@ -1,7 +1,9 @@
 // New-save, modify-save, the form reset and the serial numbers, driven through the entry form
 // without widgets, against a real database.
 #undef QT_NO_CAST_FROM_ASCII // the cases spell their texts as plain literals
+#include "db/schema_upgrade.h"
 #include "entry_env.h"
+#include "history/receipt_list_store.h"
 #include "support/fake_ui.h"
 
 #include <QDir>
@@ -88,6 +90,7 @@ private slots:
     void modifySaveRewritesTheLoadedReceipt();
     void modifySaveOfANumberNotInUse();
     void formReset();
+    void serverDatabaseOfTheVersionBefore();
     void lockedDatabaseStoresNothing();
     void serverGoneDuringSaveStoresNothing();
     void refusedWriteStoresNothing_data();
@@ -465,7 +468,11 @@ void TestEntryForm::deleteDoesNotLowerTheCounter()
         QVERIFY(e.form->SpeedButton1Click());
     }
     // The list's delete: the middle and the newest receipt go.
-    e.db().execScript(QStringLiteral("delete from p_orderd where sjxh in ('00000059','00000060')"));
+    for (const char *sjxh : {"00000059", "00000060"})
+        QCOMPARE(TReceiptListStore(e.db())
+                     .deleteReceipt(QString::fromLatin1(sjxh), QStringLiteral("销售单"))
+                     .deleted,
+                 1);
     e.dm->P_OrderDADS->reopen();
     e.form->SpeedButton10Click();
     QCOMPARE(e.text(F::Edit3), QStringLiteral("00000061"));
@@ -477,7 +484,10 @@ void TestEntryForm::deleteDoesNotLowerTheCounter()
     // The sequence closes the gap: 1..n in insertion order.
     QCOMPARE(pxxhInIidOrder(e.db()), sequence(2));
     // Also a gap before the newest receipt (the oldest gone, the newest keeping its 2).
-    e.db().execScript(QStringLiteral("delete from p_orderd where sjxh='00000058'"));
+    QCOMPARE(TReceiptListStore(e.db())
+                 .deleteReceipt(QStringLiteral("00000058"), QStringLiteral("销售单"))
+                 .deleted,
+             1);
     e.dm->P_OrderDADS->reopen();
     fillReceipt(e, QStringLiteral("钱八"), QStringLiteral("1010"), QStringLiteral("09"),
                 QStringLiteral("100"), QStringLiteral("60"));
@@ -622,24 +632,30 @@ void TestEntryForm::sequenceFollowsEveryChange_data()
 {
     QTest::addColumn<QString>("change"); // between the second and the third save
     QTest::addColumn<bool>("otherConnection");
-    QTest::newRow("nothing") << "" << false;
-    QTest::newRow("list delete of the first")
-        << "delete from p_orderd where sjxh='00000058'" << false;
-    QTest::newRow("whole table emptied") << "delete from P_ORDERD" << false;
+    // Written by something other than this program: on the server, where other counters
+    // number too, saves trust the sequence every program keeps and read it whole only now
+    // and then, so there such numbers are set right later, not at the next save.
+    QTest::addColumn<bool>("foreign");
+    QTest::newRow("nothing") << "" << false << false;
+    QTest::newRow("list delete of the first") << "list delete 00000058" << false << false;
+    QTest::newRow("whole table emptied") << "delete from P_ORDERD" << false << false;
     QTest::newRow("number changed by hand")
-        << "update p_orderd set pxxh=7 where sjxh='00000058'" << false;
+        << "update p_orderd set pxxh=7 where sjxh='00000058'" << false << true;
     QTest::newRow("another program changes a number")
-        << "update p_orderd set pxxh=7 where sjxh='00000058'" << true;
+        << "update p_orderd set pxxh=7 where sjxh='00000058'" << true << true;
     QTest::newRow("another program appends")
         << "insert into p_orderd(sjxh,lbmc,nf,yf,bhh,pxxh) values('X1','销售单','2014','01','9',5)"
-        << true;
-    QTest::newRow("a save rolled back") << "rollback" << false;
+        << true << true;
+    QTest::newRow("a save rolled back") << "rollback" << false << false;
 }
 
 void TestEntryForm::sequenceFollowsEveryChange()
 {
     QFETCH(QString, change);
     QFETCH(bool, otherConnection);
+    QFETCH(bool, foreign);
+    if (foreign)
+        HQ_FILE_ONLY("the server trusts the sequence the programs keep between whole reads");
     EntryEnv e(*m_template);
     e.start();
     int hh = 1001;
@@ -650,7 +666,12 @@ void TestEntryForm::sequenceFollowsEveryChange()
     };
     QVERIFY(save());
     QVERIFY(save());
-    if (change == QLatin1String("rollback")) {
+    if (change.startsWith(QLatin1String("list delete "))) {
+        QCOMPARE(TReceiptListStore(e.db())
+                     .deleteReceipt(change.section(u' ', 2), QStringLiteral("销售单"))
+                     .deleted,
+                 1);
+    } else if (change == QLatin1String("rollback")) {
         // A save inside a transaction that is then undone.
         e.db().execScript(QStringLiteral("BEGIN"));
         QVERIFY(save());
@@ -672,6 +693,43 @@ void TestEntryForm::sequenceFollowsEveryChange()
             QCOMPARE(e.dm->P_OrderDADS->value(r, QStringLiteral("pxxh")),
                      fresh.value(r, QStringLiteral("pxxh")));
     }
+}
+
+// A server database made by the version before has no mark of deletes: saves and deletes
+// still keep the sequence 1..n (reading it whole), and the upgrade at a login adds the mark.
+void TestEntryForm::serverDatabaseOfTheVersionBefore()
+{
+    HQ_SERVER_ONLY("the mark of deletes is the server's");
+    EntryEnv e(*m_template);
+    e.start();
+    e.db().execScript(QStringLiteral("drop sequence hq_deletes; delete from hq_schema; "
+                                     "insert into hq_schema(version) values(4)"));
+    int hh = 1001;
+    const auto save = [&] {
+        fillReceipt(e, QStringLiteral("张三"), QString::number(hh++), QStringLiteral("09"),
+                    QStringLiteral("100"), QStringLiteral("60"));
+        return e.form->SpeedButton1Click();
+    };
+    QVERIFY(save());
+    QVERIFY(save());
+    QVERIFY(save());
+    QCOMPARE(TReceiptListStore(e.db())
+                 .deleteReceipt(QStringLiteral("00000059"), QStringLiteral("销售单"))
+                 .deleted,
+             1);
+    QVERIFY(save());
+    QCOMPARE(pxxhInIidOrder(e.db()), sequence(3));
+    QVERIFY(m_ui->all().isEmpty());
+
+    db::upgradeSchema(e.db());
+    QCOMPARE(db::schemaVersion(e.db()), db::kSchemaVersion);
+    QVERIFY(!e.db().scalar(QStringLiteral("select to_regclass('hq_deletes')")).isNull());
+    QCOMPARE(TReceiptListStore(e.db())
+                 .deleteReceipt(QStringLiteral("00000058"), QStringLiteral("销售单"))
+                 .deleted,
+             1);
+    QVERIFY(save());
+    QCOMPARE(pxxhInIidOrder(e.db()), sequence(3));
 }
 
 void TestEntryForm::lockedDatabaseStoresNothing()
