@@ -244,8 +244,14 @@ QList<TSerialStore::Renumbered> TSerialStore::renumberOnServer(qint64 appended)
     // last numbered, a new receipt takes the number after the receipt before it.
     const std::optional<KnownServerSequence> known = std::exchange(g_server, std::nullopt);
     const qint64 deletes = deleteMark(m_db);
-    if (appended > 0 && deletes >= 0 && known && known->deletes == deletes &&
-        known->appends < kAppendsBetweenChecks) {
+    const bool trusted =
+        deletes >= 0 && known && known->deletes == deletes && known->appends < kAppendsBetweenChecks;
+    if (appended == 0 && trusted) {
+        // A rewrite leaves the sequence as it was.
+        g_serverPending = KnownServerSequence{deletes, known->appends + 1};
+        return {};
+    }
+    if (appended > 0 && trusted) {
         std::optional<qint64> position;
         {
             const std::shared_ptr<db::Statement> before = m_db.prepared(QStringLiteral(

@@ -7,9 +7,10 @@
 // figures. Exit status 0 only when every check passed.
 //
 //   counters_drill [--counters N] [--seconds T] [--no-faults] [--kills K] [--form-only]
-//                  [--pgdir DIR] [--pgbin DIR] [--keep] [--seed S]
+//                  [--pgdir DIR] [--pgbin DIR] [--keep] [--seed S] [--pause MS]
 //
-// --no-faults: neither kills nor a restart (the speed benchmark). --form-only: every counter
+// --no-faults: neither kills nor a restart (the speed benchmark). --pause: each counter waits
+// so long after each save, as clerks do between receipts. --form-only: every counter
 // saves "销售单" through the entry form (otherwise every second counter saves the second
 // category, see SecondCategory). --pgdir: the cluster's folder (data in DIR/data, socket in
 // DIR), made there when missing, kept afterwards; otherwise a temporary one. As root the server
@@ -219,7 +220,7 @@ struct Counter {
 };
 
 int runCounter(const QString &name, const QString &category, const QString &dir,
-               const QString &server)
+               const QString &server, int pauseMs)
 {
     CounterUi ui;
     std::unique_ptr<Counter> c;
@@ -288,6 +289,8 @@ int runCounter(const QString &name, const QString &category, const QString &dir,
             outcome = "error " + hh + ' ' + c->stored + "|" + QString::fromUtf8(e.what()).simplified();
         }
         say(outcome);
+        if (pauseMs > 0)
+            QThread::msleep(ulong(pauseMs)); // a clerk's pace between receipts
         if (!outcome.startsWith("ok"))
             QThread::msleep(50); // the server may be away: the next action tries again
     }
@@ -466,6 +469,7 @@ class Drill {
 public:
     int counters = 8, seconds = 60, kills = -1;
     bool faults = true, formOnly = false;
+    int pauseMs = 0;
     quint32 seed = 0;
     Cluster cluster;
     QString programDir; // the counters' program folders live under it
@@ -589,7 +593,8 @@ private:
         // Accounts stay unique across the processes of one counter name.
         p->process->start(QCoreApplication::applicationFilePath(),
                           {"--counter", name + 'g' + QString::number(generation), "--category",
-                           category, "--dir", dir, "--server", m_conninfo});
+                           category, "--dir", dir, "--server", m_conninfo, "--pause",
+                           QString::number(pauseMs)});
         m_procs.push_back(std::move(proc));
         return *p;
     }
@@ -1163,14 +1168,16 @@ int main(int argc, char *argv[])
     const QCommandLineOption pgbinOpt("pgbin", "PostgreSQL programs", "DIR", pgBin);
     const QCommandLineOption keepOpt("keep", "leave the --pgdir server running");
     const QCommandLineOption seedOpt("seed", "random seed", "S", "0");
+    const QCommandLineOption pauseOpt("pause", "each counter's pause between saves (0)", "MS",
+                                      "0");
     p.addOptions({counterOpt, watcherOpt, categoryOpt, dirOpt, serverOpt, countersOpt, secondsOpt, killsOpt,
-                  noFaultsOpt, formOnlyOpt, pgdirOpt, pgbinOpt, keepOpt, seedOpt});
+                  noFaultsOpt, formOnlyOpt, pgdirOpt, pgbinOpt, keepOpt, seedOpt, pauseOpt});
     p.process(app);
     if (p.isSet(watcherOpt))
         return runWatcher(p.value(dirOpt), p.value(serverOpt));
     if (p.isSet(counterOpt))
         return runCounter(p.value(counterOpt), p.value(categoryOpt), p.value(dirOpt),
-                          p.value(serverOpt));
+                          p.value(serverOpt), p.value(pauseOpt).toInt());
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     pgBin = p.value(pgbinOpt);
     Drill d;
@@ -1180,5 +1187,6 @@ int main(int argc, char *argv[])
     d.faults = !p.isSet(noFaultsOpt);
     d.formOnly = p.isSet(formOnlyOpt);
     d.seed = p.value(seedOpt).toUInt();
+    d.pauseMs = std::max(0, p.value(pauseOpt).toInt());
     return d.run(p.value(pgdirOpt), p.isSet(keepOpt));
 }
