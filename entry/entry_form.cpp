@@ -690,6 +690,24 @@ void TEntryForm::offerSerial(const QString &serial, const QString &category)
     m_offeredCategory = category;
 }
 
+void TEntryForm::followOfferedSerial()
+{
+    qint64 offered = 0;
+    if (text(F::Edit3) != m_offeredSerial || !TSerialStore::serialValue(m_offeredSerial, &offered))
+        return;
+    try {
+        TSerialStore serials(m_dm.db());
+        if (!serials.isUsed(m_offeredSerial, m_offeredCategory))
+            return;
+        const QString next = serials.nextSerial(m_offeredCategory, m_offeredSerial);
+        qint64 value = 0;
+        if (TSerialStore::serialValue(next, &value) && value > offered)
+            offerSerial(next, m_offeredCategory);
+    } catch (const db::DbError &) {
+        // The server is away: the save takes the next free number itself.
+    }
+}
+
 void TEntryForm::reloadPayees()
 {
     emit payeesReloaded(TOperatorStore(m_dm.db()).payees());

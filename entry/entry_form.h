@@ -78,6 +78,9 @@ public:
     // another counter take it before this form saves a receipt of that category, the save
     // takes the next free one itself.
     void offerSerial(const QString &serial, const QString &category);
+    // Another counter has stored a receipt under the number "NO." offers: offer the next free
+    // one. Only the form's own offer moves ("NO." of a loaded receipt stays).
+    void followOfferedSerial();
 
     // The first failing check of a save, in the fixed order: message and focus field (-1 for
     // none); an empty message when every check passes. checkNewSave throws

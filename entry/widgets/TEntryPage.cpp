@@ -452,6 +452,12 @@ void TEntryPage::bind(TGlobal &settings, TDemoDM &dm)
     connect(m_form, &TEntryForm::modifyEnabledChanged, this, &TEntryPage::setModifyEnabled);
     connect(m_form, &TEntryForm::payeesReloaded, this, &TEntryPage::setPayees);
     connect(m_form, &TEntryForm::printSerialChanged, this, &TEntryPage::printSerialChanged);
+    // Another counter took the number "NO." shows: it moves on, unless a receipt is loaded
+    // for changing.
+    connect(dm.changes, &TChangeFeed::receiptsChanged, this, [this] {
+        if (!SpeedButton4->isEnabled())
+            m_form->followOfferedSerial();
+    });
 }
 
 void TEntryPage::showField(const QString &field, const QString &text)

@@ -561,6 +561,10 @@ void TestMainWindow::freshOfficeTwoCountersSaveTheSameNumber()
     fill(b, QStringLiteral("1002"), QStringLiteral("420"));
     QVERIFY2(a.form->TabSheet1->form()->SpeedButton1Click(), qPrintable(m_ui->all().join(u'|')));
     QVERIFY2(b.form->TabSheet1->form()->SpeedButton1Click(), qPrintable(m_ui->all().join(u'|')));
+    // Each "NO." then shows the next number again, also where the other counter saved last.
+    const QString next = QStringLiteral("%1").arg(offered.toLongLong() + 2, 8, 10, QLatin1Char('0'));
+    QCOMPARE(b.form->TabSheet1->fields()->text(F::Edit3), next);
+    QTRY_COMPARE_WITH_TIMEOUT(a.form->TabSheet1->fields()->text(F::Edit3), next, 3000);
     QVERIFY2(m_ui->all().isEmpty(), qPrintable(m_ui->all().join(u'|')));
     auto d = dir.open();
     const auto storedFor = [&d](const char *hh) {
