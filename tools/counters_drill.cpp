@@ -46,6 +46,7 @@
 #include "history/receipt_list_model.h"
 #include "history/widgets/TReceiptList.h"
 #include "master/tier_store.h"
+#include "tools/counter_receipt.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -120,25 +121,6 @@ public:
 
 // ------------------------------------------------------------------------------- a counter
 
-// A receipt for a new customer, typed as the clerk types it.
-void fillReceipt(TEntryFields &fields, TEntryForm &form, const QString &hh, const QString &end)
-{
-    const auto type = [&fields](const QStringList &steps) {
-        for (const QString &s : steps) {
-            const qsizetype eq = s.indexOf(u'=');
-            try {
-                fields.setText(s.left(eq), s.mid(eq + 1));
-            } catch (const std::exception &) {
-            }
-        }
-    };
-    type({"Edit1=2015-09-20", "Edit4=2015", "cbyf=09", "edit41=户" + hh});
-    form.edit41Exit();
-    type({"Edit20=" + hh});
-    form.Edit20Enter();
-    type({"edit2=幸福小区", "ComboBox5=kWh", "Edit21=" + end, "Edit37=300", "Edit39=王五",
-          "cbskr=李四"});
-}
 
 struct Counter {
     TGlobal settings;
@@ -250,7 +232,7 @@ int runCounter(const QString &name, const QString &category, const QString &dir,
         QString outcome;
         QString amount;
         try {
-            fillReceipt(c->fields, c->form, hh, end);
+            fillCounterReceipt(c->fields, c->form, hh, end);
             amount = c->fields.text(F::Edit33);
         } catch (const std::exception &e) {
             // Typing the receipt reads the server too; no save was pressed.

@@ -12,6 +12,7 @@
 #include "history/widgets/TReceiptList.h"
 #include "master/project_store.h"
 #include "support/fake_ui.h"
+#include "tools/counter_receipt.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -25,26 +26,6 @@ using F = TEntryFields;
 
 namespace {
 
-// A receipt for a new customer, typed as the clerk types it; its amount is that of reading
-// `end` on the tiers of a new database.
-void fillReceipt(TEntryFields &fields, TEntryForm &form, const QString &hh, const QString &end)
-{
-    const auto type = [&fields](const QStringList &steps) {
-        for (const QString &s : steps) {
-            const qsizetype eq = s.indexOf(u'=');
-            try {
-                fields.setText(s.left(eq), s.mid(eq + 1));
-            } catch (const std::exception &) {
-            }
-        }
-    };
-    type({"Edit1=2015-09-20", "Edit4=2015", "cbyf=09", "edit41=户" + hh});
-    form.edit41Exit();
-    type({"Edit20=" + hh});
-    form.Edit20Enter();
-    type({"edit2=幸福小区", "ComboBox5=kWh", "Edit21=" + end, "Edit37=300", "Edit39=王五",
-          "cbskr=李四"});
-}
 
 // A counter program on a folder's database, started as the entry page starts: "NO." offers
 // the next number. stored is the number its last save stored a receipt under.
@@ -72,7 +53,7 @@ struct Counter {
     }
     bool save(const QString &hh, const QString &end)
     {
-        fillReceipt(fields, form, hh, end);
+        fillCounterReceipt(fields, form, hh, end);
         amount = fields.text(F::Edit33);
         return form.SpeedButton1Click();
     }
@@ -182,7 +163,7 @@ void TestCounters::clashedSaveRunsAgain()
     EntryEnv e(*m_template);
     e.start();
     clashOn(e.db(), "p_orderd", "insert", condition, failures);
-    fillReceipt(*e.fields, *e.form, "1001", "350");
+    fillCounterReceipt(*e.fields, *e.form, "1001", "350");
     QCOMPARE(e.text(F::Edit3), "00000058");
 
     if (stored) {
@@ -239,7 +220,7 @@ void TestCounters::numberTakenMeanwhileIsReplaced()
     QCOMPARE(d->scalar("select bhh from p_orderd where sjxh='00000059'").toString(), "1002");
     QCOMPARE(d->scalar("select count(*) from bciidb").toLongLong(), 2);
 
-    fillReceipt(b.fields, b.form, "1003", "350");
+    fillCounterReceipt(b.fields, b.form, "1003", "350");
     b.fields.setText(F::Edit3, "00000058"); // as loading receipt 58 writes it
     QVERIFY(!b.form.SpeedButton1Click());
     QCOMPARE(m_ui->messages.size(), 1);
@@ -354,7 +335,7 @@ void TestCounters::lostConnectionComesBackOnTheNextSave()
 {
     EntryEnv e(*m_template);
     e.start();
-    fillReceipt(*e.fields, *e.form, "1001", "350");
+    fillCounterReceipt(*e.fields, *e.form, "1001", "350");
     const qint64 session = e.count("select pg_backend_pid()");
     e.dir.open()->scalar("select pg_terminate_backend(:p)", {{"p", session}});
     QVERIFY(!e.form->SpeedButton1Click());
@@ -387,7 +368,7 @@ void TestCounters::lostConnectionAtTheCommit()
         "return null; end $$; "
         "create constraint trigger end_session after insert on bciidb deferrable initially "
         "deferred for each row execute function end_session()");
-    fillReceipt(*e.fields, *e.form, "1001", "350");
+    fillCounterReceipt(*e.fields, *e.form, "1001", "350");
     QVERIFY(!e.form->SpeedButton1Click());
     QCOMPARE(m_ui->messages.size(), 1);
     QVERIFY2(m_ui->messages.at(0).startsWith("与数据库服务器的连接已断开，本张单据没有保存。"),
@@ -483,7 +464,7 @@ void TestCounters::otherCountersReceiptsFollowInTheList()
 {
     EntryEnv a(*m_template);
     a.start();
-    fillReceipt(*a.fields, *a.form, "2001", "350");
+    fillCounterReceipt(*a.fields, *a.form, "2001", "350");
     QVERIFY(a.form->SpeedButton1Click());
     const QString first = "00000058";
     QCOMPARE(a.text(F::Edit3), "00000059");
@@ -494,7 +475,7 @@ void TestCounters::otherCountersReceiptsFollowInTheList()
     QCOMPARE(b.currentSerial(), first);
 
     QElapsedTimer shown;
-    fillReceipt(*a.fields, *a.form, "2002", "420");
+    fillCounterReceipt(*a.fields, *a.form, "2002", "420");
     QVERIFY(a.form->SpeedButton1Click());
     shown.start();
     QTRY_COMPARE_WITH_TIMEOUT(b.rows(), 2, 3000);
@@ -546,13 +527,13 @@ void TestCounters::listFollowsAfterTheConnectionCameBackByItself()
     QCOMPARE(b.rows(), 0);
     const qint64 session = b.dm->db().scalar("select pg_backend_pid()").toLongLong();
     a.db().scalar("select pg_terminate_backend(:p)", {{"p", session}});
-    fillReceipt(*a.fields, *a.form, "3001", "350");
+    fillCounterReceipt(*a.fields, *a.form, "3001", "350");
     QVERIFY(a.form->SpeedButton1Click());
     QTRY_COMPARE_WITH_TIMEOUT(b.rows(), 1, 5000);
     QVERIFY(b.dm->db().scalar("select pg_backend_pid()").toLongLong() != session);
     QCOMPARE(b.footer(), storedTotal(a.db()));
     // And it hears the others again on the new connection.
-    fillReceipt(*a.fields, *a.form, "3002", "360");
+    fillCounterReceipt(*a.fields, *a.form, "3002", "360");
     QVERIFY(a.form->SpeedButton1Click());
     QTRY_COMPARE_WITH_TIMEOUT(b.rows(), 2, 3000);
 }
