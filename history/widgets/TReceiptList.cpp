@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 
 TReceiptList::TReceiptList(TDemoDM &dm, QTableView *OrderDDbg, QCheckBox *CheckBox2,
@@ -86,6 +87,22 @@ TReceiptList::TReceiptList(TDemoDM &dm, QTableView *OrderDDbg, QCheckBox *CheckB
         m_footer->setAmount(TReceiptListModel::Cost, m_model->costTotal());
     });
     connect(dm.changes, &TChangeFeed::receiptsChanged, this, &TReceiptList::follow);
+    // Rows coming in above what the clerk looks at do not push it down the screen (at the top
+    // of the list the newest rows show, as they should).
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) {
+                if (!m_grid)
+                    return;
+                QScrollBar *bar = m_grid->verticalScrollBar();
+                const int top = m_grid->rowAt(0);
+                if (bar->value() == 0 || top < 0 || first > top)
+                    return;
+                const int rows = last - first + 1;
+                bar->setValue(bar->value() +
+                              (m_grid->verticalScrollMode() == QAbstractItemView::ScrollPerItem
+                                   ? rows
+                                   : rows * m_grid->rowHeight(top)));
+            });
     connect(dm.changes, &TChangeFeed::receiptsReplaced, this, &TReceiptList::followAll);
 
     CheckBox2Click();

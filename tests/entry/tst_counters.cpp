@@ -18,7 +18,9 @@
 #include <QBoxLayout>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTableView>
 #include <QThread>
 
@@ -504,6 +506,27 @@ void TestCounters::otherCountersReceiptsFollowInTheList()
     QTRY_COMPARE_WITH_TIMEOUT(b.rows(), 1, 3000);
     QCOMPARE(b.currentSerial(), first);
     QCOMPARE(b.footer(), storedTotal(a.db()));
+
+    // Scrolled down the list, the clerk's rows stay where they are on the screen when
+    // another counter's receipt comes in on top.
+    for (int i = 0; i < 6; ++i) {
+        fillCounterReceipt(*a.fields, *a.form, QString::number(2101 + i), "380");
+        QVERIFY(a.form->SpeedButton1Click());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(b.rows(), 7, 3000);
+    b.grid->setFixedHeight(b.grid->horizontalHeader()->height() + 3 * b.grid->rowHeight(0) + 4);
+    QApplication::processEvents();
+    b.grid->verticalScrollBar()->setValue(2); // neither at the top nor at the bottom
+    QVERIFY(b.grid->verticalScrollBar()->value() > 0);
+    QVERIFY(b.grid->verticalScrollBar()->value() < b.grid->verticalScrollBar()->maximum());
+    const int topShown = b.grid->rowAt(0);
+    const QString serialOnTop = b.serialAt(topShown);
+    fillCounterReceipt(*a.fields, *a.form, "2201", "390");
+    QVERIFY(a.form->SpeedButton1Click());
+    QTRY_COMPARE_WITH_TIMEOUT(b.rows(), 8, 3000);
+    QApplication::processEvents();
+    QCOMPARE(b.serialAt(b.grid->rowAt(0)), serialOnTop);
+    QCOMPARE(b.currentSerial(), first);
 
     // None of that read the whole list again, nor took the clerk's typing.
     QCOMPARE(b.resets, 0);
