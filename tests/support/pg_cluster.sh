@@ -19,7 +19,11 @@ as_owner() {
 
 stop() {
   if [ -f "$dir/data/postmaster.pid" ]; then
-    as_owner "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
+    real=$(readlink -f "$dir")
+    as_owner "$bin/pg_ctl" -D "$real/data" -m immediate -w stop >/dev/null 2>&1 || true
+  fi
+  if [ -L "$dir" ]; then
+    rm -rf "$(readlink -f "$dir")"
   fi
 }
 
@@ -30,7 +34,16 @@ start)
   mkdir -p "$dir"
   if [ "$(id -u)" = 0 ]; then
     chown postgres "$dir"
+    # A build tree the server's user cannot reach (a checkout under /root, say): the cluster
+    # lives in a folder of its own under /tmp, and DIR points there.
+    if ! runuser -u postgres -- test -w "$dir"; then
+      rmdir "$dir"
+      real=$(mktemp -d /tmp/hq-pgtest.XXXXXX)
+      chown postgres "$real"
+      ln -s "$real" "$dir"
+    fi
   fi
+  dir=$(readlink -f "$dir")
   as_owner "$bin/initdb" -D "$dir/data" -A trust -U postgres -E UTF8 --locale=C.UTF-8 \
     --no-sync >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log"; exit 1; }
   as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
