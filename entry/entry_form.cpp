@@ -382,7 +382,6 @@ bool TEntryForm::save(Kind kind)
     QList<qint64> changed;  // current receipts rewritten or renumbered
     QString nextSerial;
     QString number; // the number the receipt is stored under
-    bool committedUnseen = false; // the commit's answer was lost, but the receipt is stored
     try {
         db::Database &db = m_dm.db();
         // Run again whole when the server aborts it for a clash with another counter: all
@@ -470,13 +469,10 @@ bool TEntryForm::save(Kind kind)
         return false;
     } catch (const db::DbError &e) {
         if (e.connectionLost()) {
-            // Lost in the middle of the commit, the server may have stored the receipt after
-            // all: asked once the connection is back, so that a stored receipt is never
-            // reported as not saved (and saved twice).
-            const std::optional<bool> stored = e.commitUnknown() && isNew && !number.isEmpty()
-                                                   ? storedAfterAll(number, category, bhh, nf, yf)
-                                                   : std::optional<bool>(false);
-            if (!stored) {
+            // A commit whose answer was lost the transaction has asked the server about
+            // already: stored counts as saved; here only when it was not, or the server could
+            // not be asked (08007).
+            if (e.commitUnknown()) {
                 TUi::get().message(
                     QStringLiteral("与数据库服务器的连接在保存时断开，不能确定本张单据是否已经"
                                    "保存。请在数据库服务器恢复后查看单据列表，列表中没有时再保存。"
@@ -484,14 +480,11 @@ bool TEntryForm::save(Kind kind)
                     e.sqliteText() + QStringLiteral("）"));
                 return false;
             }
-            // Otherwise nothing of the receipt is stored; the clerk keeps the typed form.
-            if (!*stored) {
-                TUi::get().message(QStringLiteral("与数据库服务器的连接已断开，本张单据没有保存。"
-                                                  "请检查网络和数据库服务器，恢复后再保存。（") +
-                                   e.sqliteText() + QStringLiteral("）"));
-                return false;
-            }
-            committedUnseen = true;
+            // Nothing of the receipt is stored; the clerk keeps the typed form.
+            TUi::get().message(QStringLiteral("与数据库服务器的连接已断开，本张单据没有保存。"
+                                              "请检查网络和数据库服务器，恢复后再保存。（") +
+                               e.sqliteText() + QStringLiteral("）"));
+            return false;
         } else {
             const QString refused =
                 db::writeFailureText(e.code(), e.sqliteText(), QStringLiteral("本张单据没有保存"),
@@ -502,20 +495,6 @@ bool TEntryForm::save(Kind kind)
             return false;
         }
     }
-    if (committedUnseen) {
-        // What the lost transaction decided is read back: the list whole, the next number.
-        inserted.clear();
-        changed.clear();
-        m_renumbered.clear();
-        refusal.clear();
-        freeSerial.clear();
-        try {
-            nextSerial = TSerialStore(m_dm.db()).nextSerial(category, number);
-        } catch (const db::DbError &) {
-            nextSerial = number;
-        }
-    }
-
     if (!refusal.isEmpty()) {
         TUi::get().message(refusal);
         return false;
@@ -546,10 +525,7 @@ bool TEntryForm::save(Kind kind)
         }
     };
     try {
-        if (committedUnseen)
-            m_dm.P_OrderDADS->open(currentListSql());
-        else
-            refreshCurrentList(inserted, changed);
+        refreshCurrentList(inserted, changed);
     } catch (...) {
         reopenList();
     }
@@ -571,25 +547,6 @@ bool TEntryForm::save(Kind kind)
         throw;
     }
     return true;
-}
-
-std::optional<bool> TEntryForm::storedAfterAll(const QString &number, const QString &category,
-                                               const QString &bhh, const QString &nf,
-                                               const QString &yf)
-{
-    try {
-        return m_dm.db()
-                   .scalar(QStringLiteral("select count(*) from p_orderd where sjxh= :sjxh and "
-                                          "lbmc= :lbmc and bhh= :bhh and nf= :nf and yf= :yf"),
-                           {{QStringLiteral("sjxh"), number},
-                            {QStringLiteral("lbmc"), category},
-                            {QStringLiteral("bhh"), bhh},
-                            {QStringLiteral("nf"), nf},
-                            {QStringLiteral("yf"), yf}})
-                   .toLongLong() > 0;
-    } catch (const db::DbError &) {
-        return std::nullopt; // the server is still away
-    }
 }
 
 void TEntryForm::afterSave(Kind kind, const QString &storedSerial)

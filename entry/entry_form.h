@@ -1,4 +1,5 @@
 #pragma once
+
 #include "entry/entry_fields.h"
 
 #include <QDateTime>
@@ -6,7 +7,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 class TDemoDM;
 class TGlobal;
@@ -106,10 +106,6 @@ private:
     bool refuse(const Check &check);
     void afterSave(Kind kind, const QString &storedSerial);
     void clearAfterSave();
-    // Whether the new receipt (number, category, account, period) is stored; nothing when
-    // the server cannot be asked.
-    std::optional<bool> storedAfterAll(const QString &number, const QString &category,
-                                       const QString &bhh, const QString &nf, const QString &yf);
     void refreshCurrentList(const QList<qint64> &inserted, const QList<qint64> &changed);
     void setText(TEntryFields::Field f, const QString &text) { m_fields.setText(f, text); }
     QString text(TEntryFields::Field f) const { return m_fields.text(f); }

@@ -118,14 +118,13 @@ void TReceiptStore::insertCustomer(const TCustomerRecord &c, bool withDetails)
     QVariantMap params = {{QStringLiteral("hh"), c.hh},       {QStringLiteral("hm"), c.hm},
                           {QStringLiteral("cmc"), c.cmc},     {QStringLiteral("hmpy"), c.hmpy},
                           {QStringLiteral("cmcpy"), c.cmcpy}, {QStringLiteral("dd"), c.dd}};
+    db::changes::tableChanged(m_db, QStringLiteral("hhb"));
     if (!withDetails) {
-        db::changes::tableChanged(m_db, QStringLiteral("hhb"));
         m_db.exec(QStringLiteral("insert into hhb(hh,hm,cmc,hmpy,cmcpy,dd) "
                                  "values(:hh,:hm,:cmc,:hmpy,:cmcpy,:dd)"),
                   params);
         return;
     }
-    db::changes::tableChanged(m_db, QStringLiteral("hhb"));
     params.insert(QStringLiteral("addr"), c.addr);
     params.insert(QStringLiteral("khyh"), c.khyh);
     params.insert(QStringLiteral("yhzh"), c.yhzh);

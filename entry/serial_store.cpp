@@ -175,21 +175,23 @@ QList<TSerialStore::Renumbered> TSerialStore::renumber(qint64 appended,
                         {{QStringLiteral("iid"), appended}});
         if (before.isNull() ? known->rows == 0 : before.toLongLong() == known->lastIid) {
             const qint64 position = known->rows + 1;
-            QList<Renumbered> changed;
-            // Written only when it differs; anything but that whole number counts as different.
-            const int written =
-                m_db.exec(QStringLiteral("update p_orderd set pxxh= :pxxh where iid= :iid and "
-                                         "(typeof(pxxh)<>'integer' or pxxh<> :pxxh)"),
-                          {{QStringLiteral("pxxh"), position}, {QStringLiteral("iid"), appended}});
-            if (written > 0)
-                changed.append({appended, position});
-            // The receipt itself is announced by its insert.
             g_pending = KnownSequence{{}, position, appended};
-            return changed;
+            return numberAppended(appended, position);
         }
     }
 
     return renumberAll();
+}
+
+QList<TSerialStore::Renumbered> TSerialStore::numberAppended(qint64 appended, qint64 position)
+{
+    // Written only when it differs; anything but that whole number counts as different. The
+    // receipt itself is announced to the other counters by its insert.
+    if (m_db.exec(QStringLiteral("update p_orderd set pxxh= :pxxh where iid= :iid and "
+                                 "(typeof(pxxh)<>'integer' or pxxh<> :pxxh)"),
+                  {{QStringLiteral("pxxh"), position}, {QStringLiteral("iid"), appended}}) > 0)
+        return {{appended, position}};
+    return {};
 }
 
 QList<TSerialStore::Renumbered> TSerialStore::renumberAll()
@@ -264,14 +266,8 @@ QList<TSerialStore::Renumbered> TSerialStore::renumberOnServer(qint64 appended)
             before->reset();
         }
         if (position) {
-            QList<Renumbered> changed;
-            if (m_db.exec(QStringLiteral("update p_orderd set pxxh= :pxxh where iid= :iid and "
-                                         "(typeof(pxxh)<>'integer' or pxxh<> :pxxh)"),
-                          {{QStringLiteral("pxxh"), *position},
-                           {QStringLiteral("iid"), appended}}) > 0)
-                changed.append({appended, *position});
             g_serverPending = KnownServerSequence{deletes, known->appends + 1};
-            return changed;
+            return numberAppended(appended, *position);
         }
     }
     const QList<Renumbered> changed = renumberAll();

@@ -62,6 +62,8 @@ public:
 private:
     QList<Renumbered> renumberOnServer(qint64 appended);
     QList<Renumbered> renumberAll();
+    // The new receipt appended gets position in the sequence.
+    QList<Renumbered> numberAppended(qint64 appended, qint64 position);
 
     db::Database &m_db;
 };

@@ -50,23 +50,20 @@ TReceiptListStore::TDeleteResult TReceiptListStore::deleteReceipt(const QString 
         // Not while another counter saves: its numbering would miss the row going.
         TSerialStore(m_db).lockCounters();
 
-        // The customers whose receipt goes: read before the rows are gone.
+        // The rows that go and their customers: read before the rows are gone.
+        QList<qint64> iids;
         QStringList accounts;
         {
-            Statement st(m_db, QStringLiteral("select distinct bhh from P_ORDERD where sjxh= :sjxh "
-                                              "and lbmc= :lbmc and bhh is not null"));
+            Statement st(m_db, QStringLiteral("select iid, bhh from P_ORDERD where sjxh= :sjxh "
+                                              "and lbmc= :lbmc"));
             st.bind(QStringLiteral("sjxh"), sjxh).bind(QStringLiteral("lbmc"), lbmc);
-            while (st.next())
-                accounts << st.text(QStringLiteral("bhh"));
-        }
-
-        QList<qint64> iids;
-        {
-            Statement st(m_db, QStringLiteral("select iid from P_ORDERD where sjxh= :sjxh and "
-                                              "lbmc= :lbmc"));
-            st.bind(QStringLiteral("sjxh"), sjxh).bind(QStringLiteral("lbmc"), lbmc);
-            while (st.next())
+            while (st.next()) {
                 iids << st.integer(QStringLiteral("iid"));
+                const QString account = st.text(QStringLiteral("bhh"));
+                if (!st.value(QStringLiteral("bhh")).isNull() &&
+                    !accounts.contains(account, Qt::CaseInsensitive))
+                    accounts << account;
+            }
         }
         db::changes::receiptsRemoved(m_db, iids);
         if (!iids.isEmpty())

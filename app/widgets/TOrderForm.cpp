@@ -125,11 +125,7 @@ TOrderForm::TOrderForm(TGlobal &settings, TDemoDM &dm, QWidget *parent)
 
     // Master data changes reach the entry page at once: payees, lookups, tier prices.
     TabSheet2->bind(dm);
-    connect(TabSheet2, &TMasterPage::operatorsChanged, this, [this] {
-        const QString payee = TabSheet1->fields()->text(TEntryFields::cbskr);
-        TabSheet1->reloadPayees();
-        TabSheet1->fields()->setText(TEntryFields::cbskr, payee); // the clerk's choice stays
-    });
+    connect(TabSheet2, &TMasterPage::operatorsChanged, this, &TOrderForm::reloadPayees);
     connect(TabSheet2, &TMasterPage::customersChanged, this,
             [this] { TabSheet1->form()->lookupSourceChanged(true); });
     connect(TabSheet2, &TMasterPage::projectsChanged, this,
@@ -146,9 +142,7 @@ TOrderForm::TOrderForm(TGlobal &settings, TDemoDM &dm, QWidget *parent)
             } else if (table == QLatin1String("csszb")) {
                 loadTiers();
             } else if (table == QLatin1String("zgxxb")) {
-                const QString payee = TabSheet1->fields()->text(TEntryFields::cbskr);
-                TabSheet1->reloadPayees();
-                TabSheet1->fields()->setText(TEntryFields::cbskr, payee);
+                reloadPayees();
             }
         } catch (const db::DbError &) {
             // The connection went away; everything counts as changed once it is back.
@@ -265,6 +259,13 @@ void TOrderForm::loadWindow()
     f.setText(F::Edit9, m_settings.str_cbhd);
     f.setText(F::edit2, m_settings.str_ydlx);
     p->Edit1->setFocus();
+}
+
+void TOrderForm::reloadPayees()
+{
+    const QString payee = TabSheet1->fields()->text(TEntryFields::cbskr);
+    TabSheet1->reloadPayees();
+    TabSheet1->fields()->setText(TEntryFields::cbskr, payee); // the clerk's choice stays
 }
 
 void TOrderForm::loadTiers()

@@ -61,6 +61,8 @@ private:
 
     void loadWindow();
     void loadTiers();
+    // The payees read again; the one the clerk chose stays chosen.
+    void reloadPayees();
     void showMasterPage();
     void reloadAfterRestore();
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QList>
+#include <QPointer>
 #include <functional>
 
 class QCheckBox;

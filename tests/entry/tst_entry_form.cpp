@@ -30,6 +30,19 @@ void fillReceipt(EntryEnv &e, const QString &name, const QString &hh, const QStr
             "Edit37=" + received, "Edit39=王五", "cbskr=李四"});
 }
 
+// A new receipt for account hh, saved with "新增保存"; true when it was stored.
+bool saveNew(EntryEnv &e, int hh)
+{
+    fillReceipt(e, "张三", QString::number(hh), "09", "100", "60");
+    return e.form->SpeedButton1Click();
+}
+
+// The current list's delete of a receipt of the category 销售单; the rows it removed.
+int listDelete(EntryEnv &e, const QString &sjxh)
+{
+    return TReceiptListStore(e.db()).deleteReceipt(sjxh, kSale).deleted;
+}
+
 // Every column of a stored row, as text ("" for NULL, numbers in the general format).
 QVariantMap storedRow(db::Database &db, const QString &table, const QString &where,
                       const QVariantMap &params = {})
@@ -469,10 +482,7 @@ void TestEntryForm::deleteDoesNotLowerTheCounter()
     }
     // The list's delete: the middle and the newest receipt go.
     for (const char *sjxh : {"00000059", "00000060"})
-        QCOMPARE(TReceiptListStore(e.db())
-                     .deleteReceipt(QString::fromLatin1(sjxh), QStringLiteral("销售单"))
-                     .deleted,
-                 1);
+        QCOMPARE(listDelete(e, QString::fromLatin1(sjxh)), 1);
     e.dm->P_OrderDADS->reopen();
     e.form->SpeedButton10Click();
     QCOMPARE(e.text(F::Edit3), QStringLiteral("00000061"));
@@ -484,10 +494,7 @@ void TestEntryForm::deleteDoesNotLowerTheCounter()
     // The sequence closes the gap: 1..n in insertion order.
     QCOMPARE(pxxhInIidOrder(e.db()), sequence(2));
     // Also a gap before the newest receipt (the oldest gone, the newest keeping its 2).
-    QCOMPARE(TReceiptListStore(e.db())
-                 .deleteReceipt(QStringLiteral("00000058"), QStringLiteral("销售单"))
-                 .deleted,
-             1);
+    QCOMPARE(listDelete(e, QStringLiteral("00000058")), 1);
     e.dm->P_OrderDADS->reopen();
     fillReceipt(e, QStringLiteral("钱八"), QStringLiteral("1010"), QStringLiteral("09"),
                 QStringLiteral("100"), QStringLiteral("60"));
@@ -659,18 +666,11 @@ void TestEntryForm::sequenceFollowsEveryChange()
     EntryEnv e(*m_template);
     e.start();
     int hh = 1001;
-    const auto save = [&] {
-        fillReceipt(e, QStringLiteral("张三"), QString::number(hh++), QStringLiteral("09"),
-                    QStringLiteral("100"), QStringLiteral("60"));
-        return e.form->SpeedButton1Click();
-    };
+    const auto save = [&] { return saveNew(e, hh++); };
     QVERIFY(save());
     QVERIFY(save());
     if (change.startsWith(QLatin1String("list delete "))) {
-        QCOMPARE(TReceiptListStore(e.db())
-                     .deleteReceipt(change.section(u' ', 2), QStringLiteral("销售单"))
-                     .deleted,
-                 1);
+        QCOMPARE(listDelete(e, change.section(u' ', 2)), 1);
     } else if (change == QLatin1String("rollback")) {
         // A save inside a transaction that is then undone.
         e.db().execScript(QStringLiteral("BEGIN"));
@@ -705,18 +705,11 @@ void TestEntryForm::serverDatabaseOfTheVersionBefore()
     e.db().execScript(QStringLiteral("drop sequence hq_deletes; delete from hq_schema; "
                                      "insert into hq_schema(version) values(4)"));
     int hh = 1001;
-    const auto save = [&] {
-        fillReceipt(e, QStringLiteral("张三"), QString::number(hh++), QStringLiteral("09"),
-                    QStringLiteral("100"), QStringLiteral("60"));
-        return e.form->SpeedButton1Click();
-    };
+    const auto save = [&] { return saveNew(e, hh++); };
     QVERIFY(save());
     QVERIFY(save());
     QVERIFY(save());
-    QCOMPARE(TReceiptListStore(e.db())
-                 .deleteReceipt(QStringLiteral("00000059"), QStringLiteral("销售单"))
-                 .deleted,
-             1);
+    QCOMPARE(listDelete(e, QStringLiteral("00000059")), 1);
     QVERIFY(save());
     QCOMPARE(pxxhInIidOrder(e.db()), sequence(3));
     QVERIFY(m_ui->all().isEmpty());
@@ -724,10 +717,7 @@ void TestEntryForm::serverDatabaseOfTheVersionBefore()
     db::upgradeSchema(e.db());
     QCOMPARE(db::schemaVersion(e.db()), db::kSchemaVersion);
     QVERIFY(!e.db().scalar(QStringLiteral("select to_regclass('hq_deletes')")).isNull());
-    QCOMPARE(TReceiptListStore(e.db())
-                 .deleteReceipt(QStringLiteral("00000058"), QStringLiteral("销售单"))
-                 .deleted,
-             1);
+    QCOMPARE(listDelete(e, QStringLiteral("00000058")), 1);
     QVERIFY(save());
     QCOMPARE(pxxhInIidOrder(e.db()), sequence(3));
 }
