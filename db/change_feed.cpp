@@ -7,7 +7,8 @@
 
 namespace {
 
-const QByteArray kChannel = QByteArrayLiteral("heqi_changes");
+// Followed by the books' schema (see Database::listen).
+const QByteArray kChannel = QByteArrayLiteral("heqi_changes:");
 const QString kReceipts = QStringLiteral("p_orderd");
 // A server notice carries at most 8000 bytes; more rows than this go as "everything".
 constexpr int kMaxRowsNamed = 500;
@@ -102,7 +103,7 @@ void TChangeFeed::start()
         stop();
         return;
     }
-    d->listen(kChannel);
+    m_channel = d->listen(kChannel);
     m_session = d->session();
     watchSocket(d->noticeSocket());
     m_timer->start();
@@ -159,7 +160,7 @@ void TChangeFeed::poll()
             batch.tables.insert(QString::fromLatin1(t));
     }
     for (const db::Notice &n : d->takeNotices())
-        if (n.channel == kChannel)
+        if (n.channel == m_channel)
             db::changes::read(n.payload, &batch);
     watchSocket(d->noticeSocket());
     if (m_socket)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -70,6 +71,7 @@ private:
     QTimer *m_timer;
     QSocketNotifier *m_socket = nullptr;
     int m_socketFd = -1;
+    QByteArray m_channel; // listened to
     quint64 m_session = 0;
     bool m_polling = false;
 };

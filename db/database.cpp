@@ -104,16 +104,22 @@ std::shared_ptr<Statement> Database::prepared(const QString &sql)
     return st;
 }
 
-void Database::listen(const QByteArray &channel)
+QByteArray Database::listen(const QByteArray &channel)
 {
-    m_conn->listen(channel);
+    if (engine() != Engine::Server)
+        return channel;
+    const QByteArray whole =
+        channel + scalar(QStringLiteral("select current_schema()")).toString().toUtf8();
+    m_conn->listen(whole);
+    return whole;
 }
 
 void Database::announce(const QByteArray &channel, const QString &payload)
 {
     if (engine() != Engine::Server)
         return;
-    const std::shared_ptr<Statement> st = prepared(QStringLiteral("select pg_notify(:c, :p)"));
+    const std::shared_ptr<Statement> st =
+        prepared(QStringLiteral("select pg_notify(:c || current_schema(), :p)"));
     st->bind(QStringLiteral("c"), QString::fromLatin1(channel));
     st->bind(QStringLiteral("p"), payload);
     st->exec();

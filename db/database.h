@@ -173,8 +173,10 @@ public:
 
     // Other connections' word of their changes (on the server; the file gives none). The
     // announcement goes out when the transaction it was made in commits, not at all when it
-    // rolls back, and at once outside one.
-    void listen(const QByteArray &channel);
+    // rolls back, and at once outside one. A channel belongs to the books' schema: the name
+    // given followed by the schema's, so books in other schemas of the same database are
+    // not heard. listen() returns the whole name, which the notices carry.
+    QByteArray listen(const QByteArray &channel);
     void announce(const QByteArray &channel, const QString &payload);
     QList<Notice> takeNotices();
     int noticeSocket() const;

@@ -388,7 +388,7 @@ public:
     {
         if (!m_channels.contains(channel)) {
             ensureConnected();
-            run("listen " + channel);
+            run("listen " + identifier(channel));
             m_channels.append(channel);
         }
     }
@@ -491,8 +491,19 @@ private:
     {
         QByteArray sql = "set datestyle = iso, ymd; set intervalstyle = iso_8601";
         for (const QByteArray &channel : std::as_const(m_channels))
-            sql += "; listen " + channel;
+            sql += "; listen " + identifier(channel);
         run(sql);
+    }
+    // A name quoted for a statement (a channel holds the schema's name, which may be anything).
+    QByteArray identifier(const QByteArray &name) const
+    {
+        char *quoted = PQescapeIdentifier(m_conn, name.constData(), size_t(name.size()));
+        if (!quoted)
+            throw DbError(QStringLiteral("数据库服务器报告错误。（%1）")
+                              .arg(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed()));
+        const QByteArray out(quoted);
+        PQfreemem(quoted);
+        return out;
     }
     // A connection made again: nothing prepared in the earlier session exists on the server.
     void newSession()

@@ -575,6 +575,8 @@ void TestCounters::masterDataChangesAreAnnounced()
         db::changes::tableChanged(a.db(), "cmcb");
         // rolled back
     }
+    // Other books on the same server (another schema): not heard.
+    db::changes::tableChanged(*TestProgramDir(*m_template).open(), "hhb");
     QVERIFY(TProjectStore(a.db()).add("阳光花园").ok());
     QVERIFY(TTierStore(a.db())
                 .store({"0", "200", "0.5", "200", "400", "0.55", "400", "99999", "0.8"})
@@ -585,7 +587,7 @@ void TestCounters::masterDataChangesAreAnnounced()
     for (const QList<QVariant> &signal : std::as_const(tables))
         heard << signal.at(0).toString();
     heard.sort();
-    QCOMPARE(heard, QStringList({"cmcb", "csszb"}));
+    QVERIFY2(heard == QStringList({"cmcb", "csszb"}), qPrintable(heard.join(u',')));
 }
 
 int main(int argc, char *argv[])
